@@ -1,0 +1,43 @@
+"""Varied Japanese text for the benchmarks, made from a fixed seed so every
+run measures the same bytes: sentences of kanji, katakana and hiragana words
+with punctuation, some ASCII, and line ends."""
+import random
+
+KANJI = ["人工", "知能", "東京", "大阪", "時間", "言語", "研究", "情報", "世界", "電車",
+         "天気", "図書館", "新聞", "経済", "音楽", "料理", "学校", "先生", "日本語", "会議",
+         "計算機", "文字", "問題", "自然", "社会", "歴史", "科学", "技術", "意味", "昇華"]
+KATAKANA = ["コーヒー", "コンピュータ", "テキスト", "データ", "プログラム", "ネットワーク",
+            "カメラ", "ニュース", "メール", "ゲーム", "サーバー", "ソフトウェア", "ピアノ"]
+HIRAGANA = ["は", "が", "を", "に", "で", "と", "の", "から", "まで", "です", "ました",
+            "させよう", "について", "している", "でした", "ですね", "かもしれない"]
+PUNCT = ["、", "。", "，", "．", "！", "？", "「", "」"]
+ASCII = [" ", "2026", "OK", "CPU", "http", "v1.0", "\t"]
+
+
+def sentence(rng):
+    words = []
+    for _ in range(rng.randint(3, 14)):
+        roll = rng.random()
+        if roll < 0.35:
+            words.append(rng.choice(KANJI))
+        elif roll < 0.5:
+            words.append(rng.choice(KATAKANA))
+        elif roll < 0.85:
+            words.append(rng.choice(HIRAGANA))
+        elif roll < 0.95:
+            words.append(rng.choice(PUNCT))
+        else:
+            words.append(rng.choice(ASCII))
+    words.append(rng.choice(["。", "．", "！"]))
+    return "".join(words)
+
+
+def text(size, seed=2026):
+    """About `size` bytes of Shift-JIS text."""
+    rng = random.Random(seed)
+    lines, length = [], 0
+    while length < size:
+        line = "".join(sentence(rng) for _ in range(rng.randint(1, 4))).encode("cp932") + b"\n"
+        lines.append(line)
+        length += len(line)
+    return b"".join(lines)

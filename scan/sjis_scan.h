@@ -1,0 +1,72 @@
+// Shift-JIS double-byte scanning: keeps the double-byte characters of a byte
+// string and sorts one character into kanji, katakana or other.
+//
+// Nothing here validates Shift-JIS. A character is recognised by its first
+// byte alone and whatever byte follows is taken as its second byte; the
+// programs' outputs depend on exactly that, malformed input included.
+#ifndef SJIS_SCAN_H
+#define SJIS_SCAN_H
+
+enum char_class {
+    CLASS_KANJI = 0,
+    CLASS_KATAKANA = 1,
+    CLASS_OTHER = 2,
+};
+
+constexpr unsigned char KANJI_LEAD_MIN = 0x88;
+constexpr unsigned char KATAKANA_LEAD = 0x83;
+constexpr unsigned char KATAKANA_TRAIL_MIN = 40;   // forty decimal, below any valid trail byte
+constexpr unsigned char KATAKANA_TRAIL_MAX = 150;  // 0x83 0x96 is the small ke
+constexpr unsigned char LONG_VOWEL_FIRST = 0x81;   // the long-vowel mark is 0x81 0x5B
+constexpr unsigned char LONG_VOWEL_SECOND = 0x5B;
+
+// 0x80..0x9F or 0xE0..0xEF. 0xF0 and above are deliberately not lead bytes.
+inline bool is_lead_byte(unsigned char b)
+{
+    return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
+
+inline bool is_kanji_lead(unsigned char a)
+{
+    return a >= KANJI_LEAD_MIN;
+}
+
+inline bool is_katakana_pair(unsigned char a, unsigned char b)
+{
+    return a == KATAKANA_LEAD && b >= KATAKANA_TRAIL_MIN && b <= KATAKANA_TRAIL_MAX;
+}
+
+inline bool is_katakana_or_long_vowel(unsigned char a, unsigned char b)
+{
+    return is_katakana_pair(a, b) || (a == LONG_VOWEL_FIRST && b == LONG_VOWEL_SECOND);
+}
+
+// The generator's classes: the long-vowel mark is CLASS_OTHER, so katakana
+// words are cut at it. A terminator position (a == 0) is CLASS_OTHER whatever b is.
+inline char_class classify_pair(unsigned char a, unsigned char b)
+{
+    if (is_kanji_lead(a))
+        return CLASS_KANJI;
+    if (is_katakana_pair(a, b))
+        return CLASS_KATAKANA;
+    return CLASS_OTHER;
+}
+
+// The run extractor's classes: the long-vowel mark belongs to katakana.
+inline char_class classify_pair_kana_mark(unsigned char a, unsigned char b)
+{
+    if (is_kanji_lead(a))
+        return CLASS_KANJI;
+    if (is_katakana_or_long_vowel(a, b))
+        return CLASS_KATAKANA;
+    return CLASS_OTHER;
+}
+
+// Copies the double-byte characters of in_bytes[0, byte_count) to out_pairs,
+// two bytes each, and ends them with one zero byte. The byte after a lead
+// byte is copied unexamined, even when it lies at index byte_count, so that
+// byte must exist. out_pairs needs byte_count + 1 bytes, or byte_count + 2
+// when the last counted byte is a lead byte that starts a pair.
+void extract_double_bytes(unsigned char* out_pairs, const unsigned char* in_bytes, int byte_count);
+
+#endif

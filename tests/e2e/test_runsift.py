@@ -1,0 +1,165 @@
+"""runsift end to end: whole outputs, byte for byte."""
+import os
+import subprocess
+import unittest
+
+import common
+from common import run, sjis
+
+ERROR = "エラー　"
+READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
+WRITE_ERROR = sjis(ERROR + "標準出力に書き込めません\n")
+
+# (input, expected output), both as text; "\n" in the output is the line end
+# that runsift writes where a run gives way to another class.
+EXAMPLES = [
+    ("人工無能を人工人格に昇華させよう．", "人工無能\n人工人格\n昇華\n"),
+    ("漢字のカナ", "漢字\nカナ"),
+    ("漢字カナ", "漢字カ\nナ"),
+    ("カナ漢字", "カナ漢\n字"),
+    ("漢字カ", "漢字カ\n"),
+    ("漢字、かな", "漢字\n"),
+    ("漢字。", "漢字\n"),
+    ("コーヒー牛乳", "コーヒー牛\n乳"),
+    ("ーカ", "ーカ"),
+    ("漢ー", "漢ー\n"),
+    ("人々", "人\n"),
+    ("東京 大阪", "東京大阪"),
+    ("東京\n大阪\n", "東京大阪"),
+    ("ｶﾀｶﾅ漢字", "漢字"),
+    ("", ""),
+    ("plain ASCII text\r\n", ""),
+    ("ひらがな、くとうてん。！？　（）ａｂ１２", ""),
+    ("αβγ漢", "漢"),  # Greek 0x83 0x9F and up is no katakana
+]
+
+
+class Examples(unittest.TestCase):
+    def test_examples(self):
+        for text, expected in EXAMPLES:
+            with self.subTest(text=text):
+                result = run([], sjis(text))
+                self.assertEqual(result.stdout, sjis(expected))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+
+    def test_arguments_are_ignored(self):
+        self.assertEqual(run(["-x", "file"], sjis("漢字")).stdout, sjis("漢字"))
+
+
+class Malformed(unittest.TestCase):
+    CASES = [
+        ("lone kanji lead at the end pairs with the end marker",
+         sjis("漢字") + b"\x8A", sjis("漢字") + b"\x8A\xFF"),
+        ("lone lead below kanji at the end is dropped",
+         sjis("漢字") + b"\x83", sjis("漢字") + b"\n"),
+        ("0xFF ends the input", sjis("漢字") + b"\xFF" + sjis("カナ"), sjis("漢字")),
+        ("zero byte is a single byte", sjis("漢") + b"\x00" + sjis("字"), sjis("漢字")),
+        ("stray 0x80 swallows the first byte of a kanji", b"\x80" + sjis("漢字"), sjis("字")),
+        ("first byte 0xFA is dropped, its second byte pairs on",
+         b"\xFA\x9F\x41" + sjis("字"), b"\x9F\x41" + sjis("字")),
+    ]
+
+    def test_malformed(self):
+        for name, data, expected in self.CASES:
+            with self.subTest(name):
+                result = run([], data)
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.returncode, 0)
+
+
+RUN_BUFFER_SIZE = 196608
+
+
+def is_lead(b):
+    return 0x80 <= b <= 0x9F or 0xE0 <= b <= 0xEF
+
+
+def pair_class(a, b):
+    if a >= 0x88:
+        return "kanji"
+    if (a == 0x83 and 40 <= b <= 150) or (a == 0x81 and b == 0x5B):
+        return "katakana"
+    return "other"
+
+
+def reference_runs(data):
+    """The filter over the whole text at once, the plain way."""
+    data = data.split(b"\xFF")[0] + b"\xFF"
+    pairs, i = [], 0
+    while i < len(data):
+        if is_lead(data[i]):
+            pairs.append(data[i:i + 2])
+            i += 2
+        else:
+            i += 1
+    out, prev = [], "other"
+    for pair in pairs:
+        cur = pair_class(pair[0], pair[1])
+        if cur != "other":
+            out.append(pair)
+        if cur != prev and prev != "other":
+            out.append(b"\n")
+        prev = cur
+    return b"".join(out)
+
+
+class LargeInput(unittest.TestCase):
+    def test_many_buffers_match_the_text_processed_whole(self):
+        # An odd-length unit of mixed text, so that buffer edges fall inside
+        # characters and between runs of every pair of classes.
+        unit = sjis("漢字カナー、ひらがなコーヒー牛乳 東京\n大阪。ｶﾀｶﾅ") + b"\x80\x8A"
+        data = unit * (RUN_BUFFER_SIZE * 5 // len(unit))
+        result = run([], data)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, reference_runs(data))
+
+    def test_buffer_edge_between_a_kanji_run_and_a_katakana_run(self):
+        kanji = sjis("漢") * (RUN_BUFFER_SIZE // 2)
+        kata = sjis("カ") * 1000
+        result = run([], kanji + kata)
+        self.assertEqual(result.stdout, kanji + sjis("カ") + b"\n" + sjis("カ") * 999)
+
+    def test_a_character_split_at_every_buffer_edge(self):
+        # One ASCII byte first puts every buffer edge inside a kanji.
+        data = b"a" + sjis("漢") * (RUN_BUFFER_SIZE * 2)
+        self.assertEqual(run([], data).stdout, data[1:])
+
+    def test_exactly_a_buffer_of_pairs_ending_in_a_lone_lead(self):
+        data = sjis("漢") * ((RUN_BUFFER_SIZE - 1) // 2) + b"\x8A"
+        self.assertEqual(len(data), RUN_BUFFER_SIZE - 1)
+        self.assertEqual(run([], data).stdout, data + b"\xFF")
+
+    def test_input_cut_at_0xFF_after_the_first_buffer(self):
+        data = sjis("漢") * RUN_BUFFER_SIZE + b"\xFF" + sjis("カナ")
+        self.assertEqual(run([], data).stdout, sjis("漢") * RUN_BUFFER_SIZE)
+
+
+class Failures(unittest.TestCase):
+    def test_unreadable_input(self):
+        directory = os.open(os.getcwd(), os.O_RDONLY)
+        try:
+            result = subprocess.run([common.PROGRAM], stdin=directory, capture_output=True)
+        finally:
+            os.close(directory)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, READ_ERROR)
+        self.assertEqual(result.stdout, b"")
+
+    def test_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([common.PROGRAM], input=sjis("漢字"), stdout=full,
+                                    stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, WRITE_ERROR)
+
+    def test_empty_output_to_a_full_device_is_no_error(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([common.PROGRAM], input=b"abc", stdout=full,
+                                    stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+
+
+if __name__ == "__main__":
+    common.main()

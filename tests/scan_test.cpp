@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sjis_scan.h"
+
+namespace {
+
+// Runs extract_double_bytes the way the generator does: over a terminated
+// string, so a trailing lead byte pairs with the terminating zero. Returns
+// every byte written, terminator included.
+std::string extract(const std::string& source, int byte_count)
+{
+    std::vector<unsigned char> in(source.begin(), source.end());
+    in.push_back(0);
+    std::vector<unsigned char> out(source.size() + 4, 0xAA);
+    extract_double_bytes(out.data(), in.data(), byte_count);
+    std::size_t end = 0;
+    while (out[end] != 0)
+        end += 2;
+    return std::string(out.begin(), out.begin() + static_cast<long>(end) + 1);
+}
+
+struct extract_case {
+    const char* name;
+    std::string source;
+    std::string pairs;  // without the terminator
+};
+
+const std::string SEED =  // 人工無能を人工人格に昇華させよう．
+    "\x90\x6C\x8D\x48\x96\xB3\x94\x5C\x82\xF0\x90\x6C\x8D\x48\x90\x6C\x8A\x69"
+    "\x82\xC9\x8F\xB8\x89\xD8\x82\xB3\x82\xB9\x82\xE6\x82\xA4\x81\x44";
+
+class ExtractTest : public testing::TestWithParam<extract_case> {};
+
+TEST_P(ExtractTest, KeepsExactlyTheDoubleBytePairs)
+{
+    const extract_case& c = GetParam();
+    std::string expected = c.pairs;
+    expected += '\0';
+    EXPECT_EQ(extract(c.source, static_cast<int>(c.source.size())), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractTest,
+    testing::Values(
+        extract_case{"Empty", "", ""},
+        extract_case{"AsciiOnly", "abc 123\t\r\nXYZ", ""},
+        // ｶﾀｶﾅ漢字: half-width katakana are single bytes
+        extract_case{"HalfWidthKatakanaDropped", "\xB6\xC0\xB6\xC5\x8A\xBF\x8E\x9A", "\x8A\xBF\x8E\x9A"},
+        extract_case{"SeedSentenceWhole", SEED, SEED},
+        // 漢 then a lone lead byte 0x8A: it pairs with the terminating zero
+        extract_case{"TrailingLoneLead", "\x8A\xBF\x8A", std::string("\x8A\xBF\x8A\0", 4)},
+        // a stray 0x80 swallows the first byte of 漢, whose second byte is single
+        extract_case{"Stray80", "\x80\x8A\xBF", "\x80\x8A"},
+        // 0xFA is no lead byte; its second byte 0x9F then starts a false pair
+        extract_case{"FirstByteFA", "\xFA\x9F\x41\x42", "\x9F\x41"},
+        extract_case{"FirstByteF0DroppedPlain", "\xF0\x41", ""},
+        // a second byte in a lead range, or ASCII, is still taken with its lead
+        extract_case{"SecondByteInLeadRange", "\x88\x9F\x88\x88", "\x88\x9F\x88\x88"},
+        extract_case{"SecondByteBackslash", "a\x94\x5C" "b", "\x94\x5C"},
+        extract_case{"LeadRangeEdges", "\x7F\x9F\x41\xA0\xDF\xE0\x41\xEF\x41\xF0", "\x9F\x41\xE0\x41\xEF\x41"}),
+    [](const testing::TestParamInfo<extract_case>& param_info) { return param_info.param.name; });
+
+TEST(ExtractCount, ZeroOrNegativeCountWritesOnlyTheTerminator)
+{
+    for (int count : {0, -1, -100}) {
+        std::string got = extract("\x8A\xBF", count);
+        EXPECT_EQ(got, std::string(1, '\0')) << count;
+    }
+}
+
+TEST(ExtractCount, CountBelowLengthStopsScanningButStillTakesTheSecondByte)
+{
+    // 漢字 with a count of 3: the second pair starts inside the count
+    EXPECT_EQ(extract("\x8A\xBF\x8E\x9A" "a", 3), std::string("\x8A\xBF\x8E\x9A\0", 5));
+    EXPECT_EQ(extract("\x8A\xBF\x8E\x9A" "a", 2), std::string("\x8A\xBF\0", 3));
+}
+
+struct class_case {
+    const char* name;
+    unsigned char a;
+    unsigned char b;
+    char_class generator;
+    char_class extractor;
+};
+
+class ClassifyTest : public testing::TestWithParam<class_case> {};
+
+TEST_P(ClassifyTest, BothVariants)
+{
+    const class_case& c = GetParam();
+    EXPECT_EQ(classify_pair(c.a, c.b), c.generator);
+    EXPECT_EQ(classify_pair_kana_mark(c.a, c.b), c.extractor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassifyTest,
+    testing::Values(
+        class_case{"LongVowelMark", 0x81, 0x5B, CLASS_OTHER, CLASS_KATAKANA},
+        class_case{"IterationMark", 0x81, 0x58, CLASS_OTHER, CLASS_OTHER},
+        class_case{"Hiragana", 0x82, 0xA0, CLASS_OTHER, CLASS_OTHER},
+        class_case{"FullStop", 0x81, 0x44, CLASS_OTHER, CLASS_OTHER},
+        class_case{"IdeographicStop", 0x81, 0x42, CLASS_OTHER, CLASS_OTHER},
+        class_case{"Comma", 0x81, 0x43, CLASS_OTHER, CLASS_OTHER},
+        class_case{"IdeographicComma", 0x81, 0x41, CLASS_OTHER, CLASS_OTHER},
+        class_case{"Greek", 0x83, 0x9F, CLASS_OTHER, CLASS_OTHER},
+        class_case{"Terminator", 0x00, 0x5B, CLASS_OTHER, CLASS_OTHER},
+        class_case{"SmallA", 0x83, 0x40, CLASS_KATAKANA, CLASS_KATAKANA},
+        class_case{"Vu", 0x83, 0x94, CLASS_KATAKANA, CLASS_KATAKANA},
+        class_case{"SmallKe", 0x83, 0x96, CLASS_KATAKANA, CLASS_KATAKANA},
+        class_case{"PastKatakana", 0x83, 0x97, CLASS_OTHER, CLASS_OTHER},
+        class_case{"MalformedLowestKatakana", 0x83, 0x28, CLASS_KATAKANA, CLASS_KATAKANA},
+        class_case{"BelowKatakana", 0x83, 0x27, CLASS_OTHER, CLASS_OTHER},
+        class_case{"LowestKanji", 0x88, 0x9F, CLASS_KANJI, CLASS_KANJI},
+        class_case{"ExtensionKanji", 0xEA, 0xA4, CLASS_KANJI, CLASS_KANJI},
+        class_case{"KanjiWithMarkSecondByte", 0x88, 0x5B, CLASS_KANJI, CLASS_KANJI},
+        class_case{"Lead87", 0x87, 0x40, CLASS_OTHER, CLASS_OTHER},
+        class_case{"Lead80", 0x80, 0x8A, CLASS_OTHER, CLASS_OTHER}),
+    [](const testing::TestParamInfo<class_case>& param_info) { return param_info.param.name; });
+
+}  // namespace
