@@ -1,6 +1,7 @@
 """Varied Japanese text for the benchmarks, made from a fixed seed so every
-run measures the same bytes: sentences of kanji, katakana and hiragana words
-with punctuation, some ASCII, and line ends."""
+run measures the same bytes: sentences of kanji and katakana words, mostly
+with a hiragana particle or ending after each, punctuation, some ASCII, and
+line ends."""
 import random
 
 KANJI = ["人工", "知能", "東京", "大阪", "時間", "言語", "研究", "情報", "世界", "電車",
@@ -14,17 +15,24 @@ PUNCT = ["、", "。", "，", "．", "！", "？", "「", "」"]
 ASCII = [" ", "2026", "OK", "CPU", "http", "v1.0", "\t"]
 
 
+def content_word(rng):
+    roll = rng.random()
+    if roll < 0.6:
+        return rng.choice(KANJI)
+    if roll < 0.9:
+        return rng.choice(KATAKANA)
+    return rng.choice(KANJI) + rng.choice(KATAKANA)  # a compound such as 東京タワー
+
+
 def sentence(rng):
+    """Phrases of a content word and, mostly, a particle or ending after it."""
     words = []
-    for _ in range(rng.randint(3, 14)):
+    for _ in range(rng.randint(2, 8)):
+        words.append(content_word(rng))
         roll = rng.random()
-        if roll < 0.35:
-            words.append(rng.choice(KANJI))
-        elif roll < 0.5:
-            words.append(rng.choice(KATAKANA))
-        elif roll < 0.85:
+        if roll < 0.85:
             words.append(rng.choice(HIRAGANA))
-        elif roll < 0.95:
+        elif roll < 0.93:
             words.append(rng.choice(PUNCT))
         else:
             words.append(rng.choice(ASCII))

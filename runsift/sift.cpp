@@ -60,57 +60,59 @@ int take_pending(run_state* state, const unsigned char* in, int count, unsigned 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SIFT_HAVE_BLOCKS 1
 
-// The block path: SSE2 finds the pairs of 64 bytes at once, and BMI2's
-// pext/pdep move between byte positions and pair numbers, so that the run
-// rules become a few operations on masks and the output goes out a whole
-// run at a time instead of a pair at a time.
+// The block path, for x86 processors that have AVX2 and BMI2: vector
+// compares find the pairs of 64 bytes at once, pext and pdep move between
+// byte positions and pair numbers so that the run rules become a few
+// operations on masks, and the kept bytes go out through a byte gather
+// instead of a pair at a time.
+
+#define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
 
 constexpr int BLOCK = 64;
-// A block reads 65 bytes for its masks and up to 32 past a run it copies.
-constexpr int BLOCK_READ = 2 * BLOCK;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
 
-// Per-byte properties of a block, bit k for byte k. The trail masks describe
-// the byte after byte k.
+// Per-byte properties of a block, bit k for byte k.
 struct block_masks {
-    std::uint64_t lead;        // lead byte
-    std::uint64_t kanji;       // 0x88 or above (kanji when it starts a pair)
-    std::uint64_t kata_lead;   // 0x83
-    std::uint64_t mark_lead;   // 0x81
-    std::uint64_t kata_trail;  // next byte within the katakana trail range
-    std::uint64_t mark_trail;  // next byte is 0x5B
+    std::uint64_t lead;   // lead byte
+    std::uint64_t kanji;  // 0x88 or above: kanji when it starts a pair
+    std::uint64_t kata;   // with the byte after it, katakana or the long-vowel mark
 };
 
-inline __m128i in_range(__m128i v, unsigned char lo, unsigned char hi)
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i in_range(__m256i v, unsigned char lo, unsigned char hi)
 {
-    __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-    __m128i width = _mm_set1_epi8(static_cast<char>(hi - lo));
-    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, width), shifted);
+    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
+    __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
 }
 
-inline __m128i equal_to(__m128i v, unsigned char value)
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i equal_to(__m256i v, unsigned char value)
 {
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)));
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
 }
 
-inline std::uint64_t bits(__m128i v, int lane)
+__attribute__((target(BLOCK_TARGET)))
+inline std::uint64_t bits(__m256i v, int lane)
 {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFFu)
-           << (16 * lane);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
 }
 
+__attribute__((target(BLOCK_TARGET)))
 block_masks scan_block(const unsigned char* p)
 {
-    block_masks m = {0, 0, 0, 0, 0, 0};
-    for (int lane = 0; lane < BLOCK / 16; lane++) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
-        m.lead |= bits(_mm_or_si128(in_range(v, 0x80, 0x9F), in_range(v, 0xE0, 0xEF)), lane);
-        m.kanji |= bits(in_range(v, KANJI_LEAD_MIN, 0xFF), lane);
-        m.kata_lead |= bits(equal_to(v, KATAKANA_LEAD), lane);
-        m.mark_lead |= bits(equal_to(v, LONG_VOWEL_FIRST), lane);
-        m.kata_trail |= bits(in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX), lane);
-        m.mark_trail |= bits(equal_to(next, LONG_VOWEL_SECOND), lane);
+    block_masks m = {0, 0, 0};
+    for (int lane = 0; lane < BLOCK / 32; lane++) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
+        __m256i lead = _mm256_or_si256(in_range(v, 0x80, 0x9F), in_range(v, 0xE0, 0xEF));
+        __m256i kanji = _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(KANJI_LEAD_MIN))), v);
+        __m256i kata = _mm256_and_si256(equal_to(v, KATAKANA_LEAD),
+                                        in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
+        __m256i mark = _mm256_and_si256(equal_to(v, LONG_VOWEL_FIRST), equal_to(next, LONG_VOWEL_SECOND));
+        m.lead |= bits(lead, lane);
+        m.kanji |= bits(kanji, lane);
+        m.kata |= bits(_mm256_or_si256(kata, mark), lane);
     }
     return m;
 }
@@ -128,17 +130,89 @@ std::uint64_t pair_starts(std::uint64_t lead)
     return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
 }
 
-// Copies `length` bytes (2 to 66) in whole 32-byte moves; both sides have
-// room for the overshoot. Most runs take one move, with no branch.
-inline void copy_run(unsigned char* out, const unsigned char* from, int length)
+// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
+// are set to the front, in order.
+struct gather_table {
+    std::uint64_t index[256];
+};
+
+constexpr gather_table make_gather_table()
 {
-    std::memcpy(out, from, 32);
-    for (int k = 32; k < length; k += 32)
-        std::memcpy(out + k, from + k, 32);
+    gather_table t = {};
+    for (int mask = 0; mask < 256; mask++) {
+        std::uint64_t index = 0;
+        int out = 0;
+        for (int k = 0; k < 8; k++) {
+            if (mask & (1 << k)) {
+                index |= static_cast<std::uint64_t>(k) << (8 * out);
+                out++;
+            }
+        }
+        t.index[mask] = index;
+    }
+    return t;
 }
 
-// The pairs of one block, numbered 0 to n - 1 in the masks named by_pair.
-__attribute__((target("bmi,bmi2,popcnt")))
+constexpr gather_table GATHER = make_gather_table();
+
+// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i byte_mask(std::uint32_t bits)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
+}
+
+// Writes the bytes of p[0, 64) whose bits are set in `keep`, in order, with
+// '\n' in place of those also set in `newline`, and a '\n' inserted after
+// each byte whose bit is set in `cuts`. Stores up to 8 bytes past what it
+// writes; returns the new end.
+__attribute__((target(BLOCK_TARGET)))
+unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uint64_t newline,
+                            std::uint64_t cuts, unsigned char* out)
+{
+    alignas(32) unsigned char bytes[BLOCK];
+    for (int lane = 0; lane < BLOCK / 32; lane++) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+        __m256i nl = byte_mask(static_cast<std::uint32_t>(newline >> (32 * lane)));
+        v = _mm256_blendv_epi8(v, _mm256_set1_epi8('\n'), nl);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32 * lane), v);
+    }
+    unsigned char* start = out;
+    for (int group = 0; group < BLOCK / 8; group++) {
+        unsigned mask = static_cast<unsigned>(keep >> (8 * group)) & 0xFFu;
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * group));
+        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[mask]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
+        out += __builtin_popcount(mask);
+    }
+    // Where a kanji run runs straight into a katakana run, a line end falls
+    // between two kept bytes, and what follows moves up one byte for it. The
+    // block's output is at most 64 bytes and its line ends, so three 32-byte
+    // moves carry it.
+    for (int inserted = 0; cuts != 0; inserted++) {
+        int cut = __builtin_ctzll(cuts);
+        cuts &= cuts - 1;
+        unsigned char* at = start + inserted + __builtin_popcountll(keep & ((std::uint64_t{2} << cut) - 1));
+        __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        __m256i t2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 1), t0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 33), t1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 65), t2);
+        *at = '\n';
+        out++;
+    }
+    return out;
+}
+
+// The pairs of one block. The run rules are worked out on masks indexed by
+// pair number (bit j for the block's j-th pair), gathered from and scattered
+// back to byte positions by pext and pdep.
+__attribute__((target(BLOCK_TARGET)))
 unsigned char* sift_block(run_state* state, const unsigned char* p, const block_masks& m,
                           std::uint64_t starts, unsigned char* out)
 {
@@ -146,56 +220,53 @@ unsigned char* sift_block(run_state* state, const unsigned char* p, const block_
     if (n == 0)
         return out;
     std::uint64_t all = (std::uint64_t{1} << n) - 1;
-    std::uint64_t kata_starts = (m.kata_lead & m.kata_trail) | (m.mark_lead & m.mark_trail);
     std::uint64_t kanji = _pext_u64(m.kanji, starts);
-    std::uint64_t kata = _pext_u64(kata_starts, starts);
+    std::uint64_t kata = _pext_u64(m.kata, starts);
     std::uint64_t kept = kanji | kata;
-    std::uint64_t adjacent = _pext_u64(starts & (starts >> 2), starts);
 
     // A line end follows pair j when the pair before it was kept and of
     // another class; the pair before pair 0 is the last one of the last block.
     std::uint64_t prev_kanji = (kanji << 1) | (state->prev == CLASS_KANJI ? 1 : 0);
     std::uint64_t prev_kata = (kata << 1) | (state->prev == CLASS_KATAKANA ? 1 : 0);
     std::uint64_t line_end = ((prev_kanji & ~kanji) | (prev_kata & ~kata)) & all;
-    // After a dropped pair the line end directly follows the kept pair
-    // before it; for pair 0 that pair went out with an earlier block.
+    // A line end after a dropped pair belongs right after the kept pair before it.
     std::uint64_t after_kept = line_end & kept;
     std::uint64_t after_dropped = line_end & ~kept;
-    *out = '\n';
-    out += after_dropped & 1;
-    std::uint64_t after_next_dropped = after_dropped >> 1;
-
-    // Kept pairs that lie side by side with no line end between go out as
-    // one copy.
-    std::uint64_t joined = kept & (kept >> 1) & adjacent & ~after_kept;
-    std::uint64_t firsts = _pdep_u64(kept & ~(joined << 1), starts);
-    std::uint64_t lasts = _pdep_u64(kept & ~joined, starts);
-    std::uint64_t ends_here = _pdep_u64(after_kept, starts);
-    std::uint64_t ends_next = _pdep_u64(after_next_dropped, starts);
-    while (firsts != 0) {
-        int first = __builtin_ctzll(firsts);
-        int last = __builtin_ctzll(lasts);
-        firsts &= firsts - 1;
-        lasts &= lasts - 1;
-        int length = last + 2 - first;
-        copy_run(out, p + first, length);
-        out += length;
-        out[0] = '\n';
-        out[1] = '\n';
-        out += static_cast<int>(((ends_here >> last) & 1) + ((ends_next >> last) & 1));
-    }
 
     std::uint64_t top = std::uint64_t{1} << (n - 1);
     state->prev = (kanji & top) ? CLASS_KANJI : (kata & top) ? CLASS_KATAKANA : CLASS_OTHER;
+
+    // A line end takes the place of a byte that is dropped anyway where it
+    // can: the first byte of the dropped pair that it follows, or of the
+    // dropped pair after the kept pair that it follows (its second byte when
+    // both need it). Between two kept pairs it has to be inserted.
+    std::uint64_t slot_a = _pdep_u64(after_dropped, starts);
+    std::uint64_t slot_b = _pdep_u64((after_kept << 1) & ~kept & all, starts);
+    std::uint64_t both = slot_a & slot_b;
+    std::uint64_t newline = slot_a | slot_b | (both << 1);
+    std::uint64_t cuts = _pdep_u64(after_kept & (kept >> 1), starts) << 1;
+    std::uint64_t kept_bytes = _pdep_u64(kept, starts);
+    out = gather_block(p, kept_bytes | (kept_bytes << 1) | newline, newline, cuts, out);
+
+    // What belongs past the block's last byte: the second byte of a kept pair
+    // that starts there, or the second line end of a dropped pair there, and
+    // a line end after the last pair.
+    *out = p[BLOCK];
+    out += kept_bytes >> (BLOCK - 1);
+    *out = '\n';
+    out += both >> (BLOCK - 1);
+    *out = '\n';
+    out += (after_kept >> (n - 1)) & 1;
     return out;
 }
 
-__attribute__((target("bmi,bmi2,popcnt")))
+__attribute__((target(BLOCK_TARGET)))
 int sift_runs_blocks(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
     unsigned char* o = out;
     int i = take_pending(state, in, count, &o);
-    while (i + BLOCK_READ <= count) {
+    // A block reads the byte after it: a pair may start at its last byte.
+    while (i + BLOCK < count) {
         block_masks m = scan_block(in + i);
         std::uint64_t starts = pair_starts(m.lead);
         o = sift_block(state, in + i, m, starts, o);
@@ -208,7 +279,8 @@ int sift_runs_blocks(run_state* state, const unsigned char* in, int count, unsig
 
 bool have_block_path()
 {
-    static const bool have = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                             __builtin_cpu_supports("popcnt");
     return have;
 }
 

@@ -14,10 +14,10 @@ constexpr unsigned char END_MARKER = 0xFF;
 
 // The most output bytes that sifting `in_count` input bytes (plus a pending
 // lead byte) can need: every pair gives at most its two bytes and a line end,
-// and the fast path stores up to 64 bytes past what it keeps.
+// and the fast path moves up to 128 bytes past what it keeps.
 constexpr int sift_output_bound(int in_count)
 {
-    return (in_count + 1) / 2 * 3 + 3 + 64;
+    return (in_count + 1) / 2 * 3 + 3 + 128;
 }
 
 struct run_state {
