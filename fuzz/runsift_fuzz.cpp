@@ -1,0 +1,48 @@
+// Random bytes through the block-wise filter, cut into random pieces, must
+// give exactly the bytes of the plain whole-input computation.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_reference.h"
+#include "sift.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    // The first four bytes choose the piece sizes; the rest is the input.
+    std::uint32_t seed = 0;
+    for (int k = 0; k < 4; k++)
+        seed = seed << 8 | data[k];
+    std::string input(reinterpret_cast<const char*>(data + 4), size - 4);
+    std::string expected = reference_runs(input);
+
+    std::string text = input.substr(0, input.find('\xFF'));
+    // An exact-size heap copy, so that any read past the piece is caught.
+    std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
+    for (auto sift : {sift_runs, sift_runs_scalar}) {
+        run_state state = RUN_STATE_START;
+        std::string got;
+        std::size_t done = 0;
+        std::uint32_t rng = seed;
+        while (done < text.size()) {
+            rng = rng * 1103515245u + 12345u;
+            std::size_t piece = (rng >> 16) % 300;
+            if (piece > text.size() - done)
+                piece = text.size() - done;
+            std::vector<unsigned char> in(text.begin() + static_cast<long>(done),
+                                          text.begin() + static_cast<long>(done + piece));
+            int n = sift(&state, in.data(), static_cast<int>(piece), out.data());
+            got.append(out.begin(), out.begin() + n);
+            done += piece;
+        }
+        int n = finish_runs(&state, out.data());
+        got.append(out.begin(), out.begin() + n);
+        if (got != expected)
+            std::abort();
+    }
+    return 0;
+}
