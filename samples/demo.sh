@@ -8,3 +8,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 echo "== runsift: the kanji and katakana runs of samples/sample.txt"
 iconv -f UTF-8 -t CP932 < "$here/sample.txt" | "$bin/runsift" | iconv -f CP932 -t UTF-8
 echo
+echo "== sonifex: a 440 Hz tone of half a second, as 8-bit WAV"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+awk 'BEGIN { for (i = 0; i < 4000; i++) print int(128 + 100 * sin(2 * 3.14159265 * 440 * i / 8000)) }' |
+  "$bin/sonifex" "$work/tone.wav"
+echo "tone.wav: $(wc -c < "$work/tone.wav") bytes; its header and first samples:"
+od -A d -t x1 "$work/tone.wav" | sed -n 1,4p
+echo

@@ -1,6 +1,7 @@
 """Helpers for the end-to-end tests: the program under test is the path given
 as the first command-line argument; expected texts are written readably and
 encoded to Shift-JIS here, so the program must emit the bytes itself."""
+import os
 import subprocess
 import sys
 import unittest
@@ -19,5 +20,5 @@ def run(args, stdin=b"", **kwargs):
 
 def main():
     global PROGRAM
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)

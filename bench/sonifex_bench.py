@@ -1,0 +1,46 @@
+"""sonifex reading 400000 values in mixed layouts, against wc -w on the same
+input."""
+import os
+import random
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+import timing  # noqa: E402
+
+VALUES = 400000
+
+
+def value_text(rng):
+    roll = rng.random()
+    if roll < 0.5:
+        return str(rng.randint(-128, 255))
+    if roll < 0.65:
+        return rng.choice("+-") + str(rng.randint(0, 99999))
+    if roll < 0.8:
+        return "0" * rng.randint(1, 6) + str(rng.randint(0, 255))
+    return str(rng.randint(0, 10 ** rng.randint(10, 30)))  # long numbers
+
+
+def layout(rng):
+    return rng.choice([" ", " ", "\n", "\r\n", "\t", "  \t"])
+
+
+def main():
+    sonifex = sys.argv[1]
+    rng = random.Random(2026)
+    text = "".join(value_text(rng) + layout(rng) for _ in range(VALUES)).encode()
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "values.txt")
+        with open(path, "wb") as f:
+            f.write(text)
+        rows = [
+            ("wc -w < FILE", f"wc -w < {path}"),
+            ("sonifex OUT < FILE", f"{sonifex} {work}/out.wav < {path}"),
+        ]
+        times = timing.compare(f"sonifex: {VALUES} values, {len(text) / 1e6:.1f} MB", rows, runs=10)
+        print(f"  sonifex takes {times[1] / times[0]:.2f} of wc -w's time")
+
+
+if __name__ == "__main__":
+    main()

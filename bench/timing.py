@@ -1,0 +1,23 @@
+"""Wall times of whole commands, best of several runs, printed side by side."""
+import subprocess
+import time
+
+
+def best_time(command, runs):
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def compare(title, rows, runs, baseline=0):
+    """Times each (name, shell command) row and prints it against row `baseline`."""
+    times = [best_time(command, runs) for _, command in rows]
+    print(f"{title}, best of {runs}")
+    for (name, _), t in zip(rows, times):
+        print(f"  {name:34s} {t:8.3f} s  {t / times[baseline]:6.2f} x {rows[baseline][0].split()[0]}")
+    return times

@@ -1,0 +1,26 @@
+// Decimal integers in, 8-bit PCM WAV out.
+#ifndef SONIFEX_SAMPLES_H
+#define SONIFEX_SAMPLES_H
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int MAX_SAMPLES = 320000;  // 40 seconds at SAMPLE_RATE
+constexpr int SAMPLE_RATE = 8000;
+constexpr int WAV_HEADER_SIZE = 44;
+
+// Reads whitespace-separated, optionally signed decimal integers from `in`
+// and stores each modulo 256 in samples[0, n); returns n. Stops at the end
+// of the input, after MAX_SAMPLES values (with a warning, reading nothing
+// more), at a read error, or at the first attempt that finds no number. The
+// last two print an error line and set *failed; the samples read before
+// them are still the result.
+int read_samples(unsigned char* samples, std::FILE* in, bool* failed);
+
+// Four bytes, least significant first.
+void write_u32(std::uint32_t value, std::FILE* out);
+
+// The 44-byte header of a mono 8-bit PCM file of `count` samples.
+void write_wav_header(int count, std::FILE* out);
+
+#endif

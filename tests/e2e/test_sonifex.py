@@ -1,0 +1,197 @@
+"""sonifex end to end: whole WAV files, byte for byte, and read back by
+Python's wave module."""
+import os
+import struct
+import subprocess
+import tempfile
+import unittest
+import wave
+
+import common
+from common import run, sjis
+
+MAX_SAMPLES = 320000
+USAGE = sjis("使い方　sonifex 出力ファイル名\n")
+LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
+READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
+
+
+def open_error(path):
+    return sjis("エラー　ファイル") + path.encode() + sjis("をオープンできません\n")
+
+
+def write_error(path):
+    return sjis("エラー　ファイル") + path.encode() + sjis("に書き込めません\n")
+
+
+def bad_value(line, column):
+    return sjis(f"エラー　入力の{line}行{column}桁目が整数ではありません\n")
+
+
+def wav(samples):
+    """The expected file, field by field."""
+    n = len(samples)
+    return (b"RIFF" + struct.pack("<I", n + 36) + b"WAVE" + b"fmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) +
+            b"data" + struct.pack("<I", n) + bytes(samples))
+
+
+class Workdir(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.out = os.path.join(self.tmp.name, "out.wav")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def convert(self, data, *args):
+        return run(list(args) or [self.out], data)
+
+    def written(self):
+        with open(self.out, "rb") as f:
+            return f.read()
+
+
+# (input, samples); every case must leave exactly wav(samples), no message
+# and status 0.
+VALUES = [
+    (b"", []),
+    (b" \t\r\n\v\f ", []),
+    (b"128", [128]),
+    (b"0 1 127 255", [0, 1, 127, 255]),
+    (b"-1 -128 -129 256 300 1000", [255, 128, 127, 0, 44, 232]),
+    (b"4294967297", [1]),                      # 2^32 + 1
+    (b"18446744073709551615", [255]),          # 2^64 - 1
+    (b"18446744073709551616", [0]),            # 2^64
+    (b"18446744073709551617", [1]),
+    (b"-18446744073709551617", [255]),
+    (b"123456789012345678901234567890123", [123456789012345678901234567890123 % 256]),
+    (b"0" * 40000 + b"7", [7]),
+    (b"-" + b"0" * 40000 + b"7", [249]),
+    (b"+5", [5]),
+    (b"007", [7]),
+    (b"12-34", [12, 222]),
+    (b"1+2", [1, 2]),
+    (b"5 -", [5]),
+    (b"5\n+", [5]),
+    (b"-", []),
+    (b"1\r\n2\r\n3\r\n", [1, 2, 3]),
+]
+
+
+class Values(Workdir):
+    def test_values(self):
+        for data, samples in VALUES:
+            with self.subTest(data=data[:40]):
+                result = self.convert(data)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(self.written(), wav(samples))
+
+    def test_the_file_reads_back_as_a_wav(self):
+        data = " ".join(str(v) for v in range(-300, 301)).encode()
+        self.assertEqual(self.convert(data).returncode, 0)
+        with wave.open(self.out, "rb") as w:
+            self.assertEqual((w.getnchannels(), w.getframerate(), w.getsampwidth()), (1, 8000, 1))
+            self.assertEqual(w.getnframes(), 601)
+            self.assertEqual(w.readframes(601), bytes(v % 256 for v in range(-300, 301)))
+
+    def test_an_existing_file_is_replaced(self):
+        with open(self.out, "wb") as f:
+            f.write(b"x" * 5000)
+        self.convert(b"1 2 3")
+        self.assertEqual(self.written(), wav([1, 2, 3]))
+
+    def test_an_argument_starting_with_a_minus_is_a_file_name(self):
+        result = run(["-o"], b"9", cwd=self.tmp.name)
+        self.assertEqual(result.returncode, 0)
+        with open(os.path.join(self.tmp.name, "-o"), "rb") as f:
+            self.assertEqual(f.read(), wav([9]))
+
+    def test_the_output_may_be_a_pipe(self):
+        result = run(["/dev/stdout"], b"1 2 3")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, wav([1, 2, 3]))
+
+
+class Limit(Workdir):
+    def test_exactly_and_more_than_the_limit(self):
+        values = [v % 256 for v in range(MAX_SAMPLES)]
+        exact = "\n".join(str(v) for v in range(MAX_SAMPLES)).encode()
+        for data in (exact, exact + b"\n1 2 3", exact + b" junk that is never read"):
+            with self.subTest(extra=len(data) - len(exact)):
+                result = self.convert(data)
+                self.assertEqual((result.returncode, result.stderr), (0, LIMIT_WARNING))
+                written = self.written()
+                self.assertEqual(len(written), MAX_SAMPLES + 44)
+                self.assertEqual(written, wav(values))
+
+    def test_what_follows_the_limit_is_left_in_the_input(self):
+        exact = b"1 " * (MAX_SAMPLES - 1) + b"1"
+        rest = b" left for the next reader\n"
+        source = os.path.join(self.tmp.name, "in.txt")
+        with open(source, "wb") as f:
+            f.write(exact + rest)
+        with open(source, "rb") as f:
+            shell = f'"{common.PROGRAM}" "{self.out}" 2>/dev/null; cat'
+            result = subprocess.run(["sh", "-c", shell], stdin=f, capture_output=True)
+        self.assertEqual(result.stdout, rest)
+
+
+class Arguments(Workdir):
+    def test_wrong_number_of_arguments(self):
+        with open(self.out, "wb") as f:
+            f.write(b"untouched")
+        for args in ([], ["new.wav", "second.wav"], [self.out, "x"]):
+            with self.subTest(args=args):
+                result = subprocess.run([common.PROGRAM, *args], input=b"1 2",
+                                        capture_output=True, cwd=self.tmp.name)
+                self.assertEqual((result.returncode, result.stderr), (1, USAGE))
+                self.assertEqual(os.listdir(self.tmp.name), ["out.wav"])
+                self.assertEqual(self.written(), b"untouched")
+
+    def test_a_file_that_cannot_be_opened(self):
+        for path in (os.path.join(self.tmp.name, "no", "such", "dir.wav"), self.tmp.name):
+            with self.subTest(path=path):
+                result = self.convert(b"1 2", path)
+                self.assertEqual((result.returncode, result.stderr), (1, open_error(path)))
+                self.assertEqual(os.listdir(self.tmp.name), [])
+
+
+class BadInput(Workdir):
+    # (input, samples before the fault, line, column of the failed value)
+    CASES = [
+        (b"1 2 x 3", [1, 2], 1, 5),
+        (b"1,2", [1], 1, 2),
+        (b"1.5", [1], 1, 2),
+        (b"10\n20\n 3a", [10, 20, 3], 3, 3),
+        (b"1\r\n2\r\n-x", [1, 2], 3, 1),
+        (b"5 - 6", [5], 1, 3),
+        (b"++5", [], 1, 1),
+        (b"1 \x82\x50", [1], 1, 3),          # a full-width digit
+        (b"\x81\x40" b"1", [], 1, 1),        # a full-width space is no white space
+        (b"7\x00", [7], 1, 2),
+    ]
+
+    def test_the_samples_before_the_fault_and_an_error(self):
+        for data, samples, line, column in self.CASES:
+            with self.subTest(data=data):
+                result = self.convert(data)
+                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+                self.assertEqual(self.written(), wav(samples))
+
+    def test_unreadable_input(self):
+        directory = os.open(self.tmp.name, os.O_RDONLY)
+        try:
+            result = subprocess.run([common.PROGRAM, self.out], stdin=directory, capture_output=True)
+        finally:
+            os.close(directory)
+        self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
+        self.assertEqual(self.written(), wav([]))
+
+    def test_output_that_cannot_be_written(self):
+        result = self.convert(b"1 2 3", "/dev/full")
+        self.assertEqual((result.returncode, result.stderr), (1, write_error("/dev/full")))
+
+
+if __name__ == "__main__":
+    common.main()
