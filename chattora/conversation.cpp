@@ -1,0 +1,58 @@
+// chattora: a program that talks to itself.
+//
+// Twenty times over, it writes its latest utterance into the corpus file
+// "morph.txt", reads the whole file back as its model, and says something
+// new, starting from a word of what it said before. The random source is
+// seeded the same way every run, so a run's transcript follows from the
+// corpus file at its start.
+#include <cstring>
+
+#include "chattora.h"
+
+namespace {
+
+constexpr int UTTERANCE_COUNT = 20;
+// 人工無能を人工人格に昇華させよう．
+const unsigned char SEED_SENTENCE[] =
+    "\x90\x6C\x8D\x48\x96\xB3\x94\x5C\x82\xF0\x90\x6C\x8D\x48\x90\x6C\x8A\x69"
+    "\x82\xC9\x8F\xB8\x89\xD8\x82\xB3\x82\xB9\x82\xE6\x82\xA4\x81\x44";
+const char PERSONA[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46";  // ぽにの：
+const char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xCE\x81\x60\x82\xA2\n";  // ぽにの：ばいば～い
+// エラー　標準出力に書き込めません
+const char WRITE_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
+    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+
+// Each line goes out as soon as it is complete, so a broken output stops the
+// run before it adds more to the corpus.
+void finish_line()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        fail(WRITE_ERROR);
+}
+
+}  // namespace
+
+int main()
+{
+    static unsigned char text[TEXT_SIZE];
+    static unsigned char start_word[WORD_SIZE];
+    static word_pair table[MAX_PAIRS];
+
+    seed_random(RANDOM_SEED);
+    std::memcpy(text, SEED_SENTENCE, sizeof SEED_SENTENCE);
+    for (int pass = 0; pass < UTTERANCE_COUNT; pass++) {
+        append_morphemes(text);
+        int count = load_pair_table(table);
+        std::fputs(PERSONA, stdout);
+        choose_start_word(start_word, text);
+        std::memset(text, 0, TEXT_SIZE);
+        generate_sentence(start_word, table, count, text);
+        finish_line();
+    }
+    std::fputs(FAREWELL, stdout);
+    finish_line();
+    if (std::fclose(stdout) != 0)
+        fail(WRITE_ERROR);
+    return 0;
+}

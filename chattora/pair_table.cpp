@@ -1,0 +1,103 @@
+// Reading the corpus file back as a table of adjacent word pairs. The file
+// is read a block at a time; each word is one bounded line read, cut at 47
+// bytes as the word slots demand.
+#include <cstring>
+
+#include "chattora.h"
+
+namespace {
+
+// エラー　ファイルmorph.txtがありません
+const char READ_OPEN_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+// 警告　形態素数を10000個に制限します
+const char LIMIT_WARNING_BEFORE[] = "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0";
+const char LIMIT_WARNING_AFTER[] = "\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
+
+constexpr int READ_BLOCK = 65536;
+
+struct line_source {
+    std::FILE* file;
+    unsigned char block[READ_BLOCK];
+    int pos;
+    int end;
+    bool over;  // end of file or a read error
+};
+
+bool refill(line_source* src)
+{
+    if (src->over)
+        return false;
+    src->pos = 0;
+    src->end = static_cast<int>(std::fread(src->block, 1, READ_BLOCK, src->file));
+    if (src->end < READ_BLOCK)
+        src->over = true;  // at the end, or after a read error, reading stops
+    return src->end > 0;
+}
+
+// One bounded line read into a word slot: at most WORD_SIZE - 1 bytes, up to
+// and including the first "\n". The word is what the read took up to its
+// "\n" or its first zero byte, whichever comes first; the rest of the slot
+// is NUL. Returns false when the read took nothing.
+bool read_word(line_source* src, unsigned char* slot)
+{
+    int taken = 0;
+    int word_end = -1;
+    while (taken < WORD_SIZE - 1) {
+        if (src->pos == src->end && !refill(src))
+            break;
+        int room = WORD_SIZE - 1 - taken;
+        int available = src->end - src->pos < room ? src->end - src->pos : room;
+        const unsigned char* from = src->block + src->pos;
+        const void* newline = std::memchr(from, '\n', static_cast<std::size_t>(available));
+        int n = newline ? static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1 : available;
+        std::memcpy(slot + taken, from, static_cast<std::size_t>(n));
+        taken += n;
+        src->pos += n;
+        if (newline) {
+            word_end = taken - 1;
+            break;
+        }
+    }
+    if (taken == 0)
+        return false;
+    int length = word_end >= 0 ? word_end : taken;
+    const void* zero = std::memchr(slot, 0, static_cast<std::size_t>(length));
+    if (zero)
+        length = static_cast<int>(static_cast<const unsigned char*>(zero) - slot);
+    std::memset(slot + length, 0, static_cast<std::size_t>(WORD_SIZE - length));
+    return true;
+}
+
+}  // namespace
+
+int load_pair_table(word_pair* table)
+{
+    static line_source src;
+    src.file = std::fopen(MORPHEME_FILE, "r");
+    if (src.file == nullptr)
+        fail(READ_OPEN_ERROR);
+    src.pos = 0;
+    src.end = 0;
+    src.over = false;
+
+    unsigned char previous[WORD_SIZE];
+    unsigned char current[WORD_SIZE];
+    read_word(&src, previous);  // an empty file ends the loop below at once
+    int count = 0;
+    while (read_word(&src, current)) {
+        std::memcpy(table[count].prev, previous, WORD_SIZE);
+        std::memcpy(table[count].next, current, WORD_SIZE);
+        std::memcpy(previous, current, WORD_SIZE);
+        count++;
+        if (count == MAX_PAIRS) {
+            std::fputs(LIMIT_WARNING_BEFORE, stderr);
+            std::fprintf(stderr, "%d", MAX_PAIRS);
+            std::fputs(LIMIT_WARNING_AFTER, stderr);
+            break;
+        }
+    }
+    std::fclose(src.file);
+    return count;
+}
