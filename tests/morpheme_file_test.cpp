@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chattora.h"
+#include "sjis_text.h"
+#include "work_dir.h"
+
+namespace {
+
+using namespace sj;
+
+class Append : public WorkDir {
+protected:
+    static void append(const std::string& text)
+    {
+        std::vector<unsigned char> buf(TEXT_SIZE, 0);
+        std::copy(text.begin(), text.end(), buf.begin());
+        append_morphemes(buf.data());
+    }
+};
+
+struct append_case {
+    const char* name;
+    std::string text;
+    std::string appended;
+};
+
+class AppendCases : public Append, public testing::WithParamInterface<append_case> {};
+
+TEST_P(AppendCases, WritesTheMorphemesOnePerLine)
+{
+    append(GetParam().text);
+    EXPECT_EQ(read_file("morph.txt"), GetParam().appended);
+}
+
+const std::string KANJI_24 = [] {
+    std::string s;
+    for (int k = 0; k < 24; k++)
+        s += KAN;
+    return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendCases,
+    testing::Values(
+        append_case{"SeedSentence", SEED,
+                    JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n" + SHOUKA + "\n" + SASEYOU +
+                        "\n" + TEN + "\n"},
+        append_case{"OpenLastLine", JINKOU_MUNOU + DESU + MARU + WATASHI,
+                    JINKOU_MUNOU + "\n" + DESU + "\n" + MARU + "\n" + WATASHI},
+        append_case{"KanjiThenKatakana", KANJI + KANA, KANJI + "\n" + KANA},
+        append_case{"Comma", KANJI + TOUTEN + KANA_HIRAGANA, KANJI + "\n" + TOUTEN + "\n" + KANA_HIRAGANA},
+        append_case{"TwoMarks", TEN + MARU, "\n" + TEN + "\n\n" + MARU + "\n"},
+        append_case{"StartsWithComma", TOUTEN + KANJI, "\n" + TOUTEN + "\n" + KANJI},
+        append_case{"FullWidthDigits", NIJUUYON + JIKAN, NIJUUYON + "\n" + JIKAN},
+        append_case{"AsciiInside", KAN + "ab" + JI, KAN + JI},
+        append_case{"AsciiFullStopIsNoMark", KAN + "." + JI, KAN + JI},
+        append_case{"AsciiOnly", "abc", ""},
+        append_case{"Empty", "", ""},
+        append_case{"LongVowelCuts", KOOHII, KO + "\n" + CHOUON + "\n" + HI + "\n" + CHOUON},
+        append_case{"TwentyFourKanjiOneLine", KANJI_24, KANJI_24},
+        // a lone lead byte at the end pairs with the terminating zero
+        append_case{"LoneLeadByte", KAN + "\x8A", KAN + std::string("\x8A\0", 2)}),
+    [](const testing::TestParamInfo<append_case>& param_info) { return param_info.param.name; });
+
+TEST_F(Append, CreatesTheFileAndKeepsWhatIsThere)
+{
+    append("abc");
+    EXPECT_EQ(read_file("morph.txt"), "");  // created even when nothing is written
+    append(KANJI + KANA);
+    append(JINKOU);
+    EXPECT_EQ(read_file("morph.txt"), KANJI + "\n" + KANA + JINKOU);
+    append(SEED);
+    append(SEED);
+    std::string seed_lines = JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n" + SHOUKA + "\n" +
+                             SASEYOU + "\n" + TEN + "\n";
+    EXPECT_EQ(read_file("morph.txt"), KANJI + "\n" + KANA + JINKOU + seed_lines + seed_lines);
+}
+
+TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
+{
+    std::string text;
+    for (int k = 0; k < (TEXT_SIZE - 2) / 2; k++)
+        text += KAN;
+    text += "\x8A";
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(TEXT_SIZE - 1));
+    append(text);
+    EXPECT_EQ(read_file("morph.txt"), text + std::string(1, '\0'));
+}
+
+TEST_F(Append, FailsWhenTheFileCannotBeOpened)
+{
+    ASSERT_EQ(mkdir("morph.txt", 0755), 0);
+    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
+                testing::Eq(FILE_ERROR + "\x82\xCC\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC9\x8E\xB8"
+                                         "\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n"));  // のオープンに失敗しました
+}
+
+TEST_F(Append, FailsWhenTheFileCannotBeWritten)
+{
+    ASSERT_EQ(symlink("/dev/full", "morph.txt"), 0);
+    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
+                testing::Eq(FILE_ERROR + "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n"));  // に書き込めません
+}
+
+TEST(Punctuation, TheFourMarksOnly)
+{
+    for (const std::string& mark : {TEN, MARU, COMMA, TOUTEN})
+        EXPECT_TRUE(is_punctuation(reinterpret_cast<const unsigned char*>(mark.data())));
+    for (const std::string& other : {std::string("\x81\x45"), std::string("\x81\x40"), NE, std::string("\0\0", 2)})
+        EXPECT_FALSE(is_punctuation(reinterpret_cast<const unsigned char*>(other.data())));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chattora.h"
+#include "sjis_text.h"
+
+namespace {
+
+using namespace sj;
+
+const std::string PREVIOUS_AT_START = WATASHI + "\x82\xCD" + JINKOU_MUNOU + DESU + TEN;  // 私は人工無能です．
+
+std::string choose(const std::string& text)
+{
+    unsigned char slot[WORD_SIZE];
+    std::memset(slot, 0xAA, WORD_SIZE);  // whatever the slot held before does not matter
+    unsigned char buf[TEXT_SIZE] = {0};
+    std::memcpy(buf, text.data(), text.size());
+    choose_start_word(slot, buf);
+    int n = bounded_length(slot, WORD_SIZE);
+    EXPECT_LT(n, WORD_SIZE);
+    return std::string(reinterpret_cast<const char*>(slot), static_cast<std::size_t>(n));
+}
+
+std::string repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int k = 0; k < times; k++)
+        out += s;
+    return out;
+}
+
+// Right after seeding with RANDOM_SEED the first draw is 1 (the current
+// utterance) and the second value is 28745.
+struct from_text_case {
+    const char* name;
+    std::string text;
+    std::string start_word;
+};
+
+class FromText : public testing::TestWithParam<from_text_case> {};
+
+TEST_P(FromText, RunCutUpToPunctuation)
+{
+    seed_random(RANDOM_SEED);
+    EXPECT_EQ(choose(GetParam().text), GetParam().start_word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FromText,
+    testing::Values(
+        // six runs; random_below(6) gives 5: させよう．, copied up to the mark
+        from_text_case{"SeedSentence", SEED, SASEYOU},
+        from_text_case{"OneClassOnly", AIUEO, AIUEO},
+        from_text_case{"StartsWithPunctuation", TEN + DESU + NE, JINKOU_CHINOU},
+        // runs 人工無能 and です．ね; random_below(2) gives 1
+        from_text_case{"PunctuationInsideARun", JINKOU_MUNOU + DESU + TEN + NE, DESU},
+        from_text_case{"SingleCharacterRunsFallBack", KOOHII, JINKOU_CHINOU},
+        from_text_case{"Empty", "", JINKOU_CHINOU},
+        from_text_case{"AsciiOnly", "abc", JINKOU_CHINOU},
+        from_text_case{"TwoCharacterRun", SHOUKA, SHOUKA},
+        from_text_case{"LongRunStopsAt23Characters", repeat(KAN, 30), repeat(KAN, 23)},
+        from_text_case{"FullTextWithALoneLead", repeat(KAN, 255) + "\x8A", repeat(KAN, 23)}),
+    [](const testing::TestParamInfo<from_text_case>& param_info) { return param_info.param.name; });
+
+TEST(StartWord, MakesExactlyTwoDraws)
+{
+    seed_random(RANDOM_SEED);
+    choose("abc");
+    EXPECT_EQ(next_random(), 18943);  // the third value of the sequence
+}
+
+// The second pass of a first run: the draw of 4 takes the utterance before,
+// here the seed sentence, whose run 1 is を, a single character.
+TEST(StartWord, TheUtteranceBeforeIsRememberedAndUsed)
+{
+    seed_random(RANDOM_SEED);
+    EXPECT_EQ(choose(SEED), SASEYOU);
+    random_below(1);  // the walk's one step
+    EXPECT_EQ(choose(KANJI), JINKOU_CHINOU);
+}
+
+// Seeds whose first draw takes the sentence held at the start, 私は人工無能です．,
+// with its runs 私, は, 人工無能 and です．. Each choice runs in a freshly
+// started process, where nothing has been said before.
+TEST(StartWord, TheSentenceHeldAtTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string expected[] = {JINKOU_CHINOU, JINKOU_CHINOU, JINKOU_MUNOU, DESU};
+    for (int run = 0; run < 4; run++) {
+        std::uint32_t seed = 0;
+        for (;; seed++) {
+            seed_random(seed);
+            if (random_below(5) == 4 && random_below(4) == run)
+                break;
+        }
+        SCOPED_TRACE(run);
+        EXPECT_EXIT(
+            {
+                seed_random(seed);
+                std::exit(choose(KANJI) == expected[run] ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
