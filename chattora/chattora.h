@@ -63,7 +63,9 @@ constexpr int MAX_WALK_STEPS = 100000;  // ordinary corpora need a few dozen
 // A word that begins with "．" or "。".
 bool is_full_stop(const unsigned char* word);
 // Writes the start word and then successors drawn from the table, each
-// appended to `text` while it fits, until a full-stop word, then "\n". A walk
+// appended to `text` while it fits, until a full-stop word, then "\n". The
+// table's slots hold their word and NUL to the end, as load_pair_table
+// leaves them. A walk
 // that can no longer reach a full stop, or that runs MAX_WALK_STEPS steps,
 // is closed with "．" and a warning.
 void generate_sentence(unsigned char* word, const word_pair* table, int count, unsigned char* text);

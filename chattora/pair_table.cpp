@@ -42,32 +42,26 @@ bool refill(line_source* src)
 // is NUL. Returns false when the read took nothing.
 bool read_word(line_source* src, unsigned char* slot)
 {
+    std::memset(slot, 0, WORD_SIZE);
     int taken = 0;
-    int word_end = -1;
+    int length = -1;  // where the word ends, once known
     while (taken < WORD_SIZE - 1) {
         if (src->pos == src->end && !refill(src))
             break;
-        int room = WORD_SIZE - 1 - taken;
-        int available = src->end - src->pos < room ? src->end - src->pos : room;
-        const unsigned char* from = src->block + src->pos;
-        const void* newline = std::memchr(from, '\n', static_cast<std::size_t>(available));
-        int n = newline ? static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1 : available;
-        std::memcpy(slot + taken, from, static_cast<std::size_t>(n));
-        taken += n;
-        src->pos += n;
-        if (newline) {
-            word_end = taken - 1;
+        unsigned char c = src->block[src->pos++];
+        if (c == '\n') {
+            taken++;
+            if (length < 0)
+                length = taken - 1;
             break;
         }
+        if (c == 0 && length < 0)
+            length = taken;
+        if (length < 0)
+            slot[taken] = c;
+        taken++;
     }
-    if (taken == 0)
-        return false;
-    int length = word_end >= 0 ? word_end : taken;
-    const void* zero = std::memchr(slot, 0, static_cast<std::size_t>(length));
-    if (zero)
-        length = static_cast<int>(static_cast<const unsigned char*>(zero) - slot);
-    std::memset(slot + length, 0, static_cast<std::size_t>(WORD_SIZE - length));
-    return true;
+    return taken > 0;
 }
 
 }  // namespace

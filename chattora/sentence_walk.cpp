@@ -23,8 +23,13 @@ constexpr int NO_GROUP = -1;
 
 // The distinct `prev` words of the table, each a group of its entries.
 struct successor_index {
-    int slot_group[HASH_SLOTS];      // the group whose word hashed here, or NO_GROUP
+    // A slot is empty unless its stamp is the current one, so that a new
+    // index needs no clearing.
+    unsigned slot_stamp[HASH_SLOTS];
+    unsigned stamp;
+    int slot_group[HASH_SLOTS];      // the group whose word hashed here
     int group_entry[MAX_PAIRS];      // an entry whose `prev` is the group's word
+    std::uint32_t group_hash[MAX_PAIRS];
     int group_start[MAX_PAIRS + 1];  // the group's entries are members[start[g], start[g + 1])
     int members[MAX_PAIRS];          // entry numbers, in table order within each group
     int group_count;
@@ -42,44 +47,75 @@ struct successor_index {
 
 successor_index idx;
 
+// Slots hold their word and then NUL to the end, as the loader leaves them,
+// so two words are equal exactly when their whole slots are, and a slot can
+// be compared and hashed as six 8-byte words.
+constexpr int SLOT_WORDS = WORD_SIZE / 8;
+
+inline std::uint64_t slot_word(const unsigned char* slot, int k)
+{
+    std::uint64_t w;
+    std::memcpy(&w, slot + 8 * k, 8);
+    return w;
+}
+
 bool same_word(const unsigned char* a, const unsigned char* b)
 {
-    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), WORD_SIZE) == 0;
+    std::uint64_t differ = 0;
+    for (int k = 0; k < SLOT_WORDS; k++)
+        differ |= slot_word(a, k) ^ slot_word(b, k);
+    return differ == 0;
 }
 
-std::uint32_t hash_word(const unsigned char* word)
+std::uint32_t hash_word(const unsigned char* slot)
 {
-    std::uint32_t h = 2166136261u;
-    for (int k = 0; k < WORD_SIZE && word[k] != 0; k++)
-        h = (h ^ word[k]) * 16777619u;
-    return h;
+    std::uint64_t h = 0;
+    for (int k = 0; k < SLOT_WORDS; k++)
+        h = (h ^ slot_word(slot, k)) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
-// The slot where `word` is, or the empty slot where it would go.
-int find_slot(const word_pair* table, const unsigned char* word)
+bool slot_empty(int slot)
 {
-    int slot = static_cast<int>(hash_word(word) & (HASH_SLOTS - 1));
-    while (idx.slot_group[slot] != NO_GROUP &&
-           !same_word(table[idx.group_entry[idx.slot_group[slot]]].prev, word))
+    return idx.slot_stamp[slot] != idx.stamp;
+}
+
+// The slot where the word with this hash is, or the empty slot where it would go.
+int find_slot(const word_pair* table, const unsigned char* word, std::uint32_t hash)
+{
+    int slot = static_cast<int>(hash & (HASH_SLOTS - 1));
+    while (!slot_empty(slot)) {
+        int g = idx.slot_group[slot];
+        if (idx.group_hash[g] == hash && same_word(table[idx.group_entry[g]].prev, word))
+            break;
         slot = (slot + 1) & (HASH_SLOTS - 1);
+    }
     return slot;
 }
 
 int find_group(const word_pair* table, const unsigned char* word)
 {
-    return idx.slot_group[find_slot(table, word)];
+    int slot = find_slot(table, word, hash_word(word));
+    return slot_empty(slot) ? NO_GROUP : idx.slot_group[slot];
 }
 
 // Lists the entries of each distinct `prev` word, in table order.
 void group_entries(const word_pair* table, int count)
 {
-    std::memset(idx.slot_group, 0xFF, sizeof idx.slot_group);  // all NO_GROUP
+    idx.stamp++;
+    if (idx.stamp == 0) {  // after 2^32 indexes the old stamps could match again
+        std::memset(idx.slot_stamp, 0, sizeof idx.slot_stamp);
+        idx.stamp = 1;
+    }
     idx.group_count = 0;
     for (int e = 0; e < count; e++) {
-        int slot = find_slot(table, table[e].prev);
-        if (idx.slot_group[slot] == NO_GROUP) {
+        std::uint32_t hash = hash_word(table[e].prev);
+        int slot = find_slot(table, table[e].prev, hash);
+        if (slot_empty(slot)) {
+            idx.slot_stamp[slot] = idx.stamp;
             idx.slot_group[slot] = idx.group_count;
             idx.group_entry[idx.group_count] = e;
+            idx.group_hash[idx.group_count] = hash;
             idx.fill[idx.group_count] = 0;
             idx.group_count++;
         }
@@ -204,6 +240,9 @@ void generate_sentence(unsigned char* word, const word_pair* table, int count, u
 {
     group_entries(table, count);
     mark_reachable(table, count);
+
+    int word_length = bounded_length(word, WORD_SIZE - 1);
+    std::memset(word + word_length, 0, static_cast<std::size_t>(WORD_SIZE - word_length));
 
     int length = bounded_length(text, TEXT_SIZE - 1);
     text[length] = 0;

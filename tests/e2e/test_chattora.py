@@ -1,0 +1,212 @@
+"""chattora end to end: whole transcripts and whole corpus files."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import common
+from common import sjis
+from morphemes import append_bytes
+
+PERSONA = sjis("ぽにの：")
+FAREWELL = sjis("ぽにの：ばいば～い\n")
+SEED = sjis("人工無能を人工人格に昇華させよう．")
+SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n．\n")
+FILE_ERROR = "エラー　ファイルmorph.txt"
+APPEND_OPEN_ERROR = sjis(FILE_ERROR + "のオープンに失敗しました\n")
+APPEND_WRITE_ERROR = sjis(FILE_ERROR + "に書き込めません\n")
+READ_OPEN_ERROR = sjis(FILE_ERROR + "がありません\n")
+OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
+LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
+ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
+
+FIRST_TRANSCRIPT = sjis(
+    "ぽにの：させよう．\n"
+    + "ぽにの：人工知能人工人格に昇華させよう．\n" * 2
+    + "ぽにの：させよう．\n" * 17
+    + "ぽにの：ばいば～い\n")
+FIRST_CORPUS = (SEED_LINES + sjis("させよう\n．\n")
+                + sjis("人工知能人工人格\nに\n昇華\nさせよう\n．\n") * 2
+                + sjis("させよう\n．\n") * 16)
+
+
+class Run(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.corpus = os.path.join(self.dir, "morph.txt")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_in(self, directory=None, **kwargs):
+        return subprocess.run([common.PROGRAM], cwd=directory or self.dir, capture_output=True,
+                              timeout=60, **kwargs)
+
+    def corpus_bytes(self):
+        with open(self.corpus, "rb") as f:
+            return f.read()
+
+    def write_corpus(self, data):
+        with open(self.corpus, "wb") as f:
+            f.write(data)
+
+    def assert_complete(self, out):
+        lines = out.split(b"\n")
+        self.assertEqual(len(lines), 22, out)  # 21 lines and nothing after the last line end
+        self.assertEqual(lines[21], b"")
+        self.assertEqual(lines[20] + b"\n", FAREWELL)
+        for line in lines[:20]:
+            self.assertTrue(line.startswith(PERSONA), line)
+            self.assertIn(line[-2:], (sjis("．"), sjis("。")), line)
+
+
+class FirstRuns(Run):
+    def test_first_run_in_an_empty_directory(self):
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, FIRST_TRANSCRIPT)
+        self.assertEqual(self.corpus_bytes(), FIRST_CORPUS)
+        self.assertEqual(self.corpus_bytes().count(b"\n"), 51)
+
+    def test_a_second_run_appends_the_seed_sentence_again(self):
+        self.run_in()
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assert_complete(result.stdout)
+        corpus = self.corpus_bytes()
+        self.assertTrue(corpus.startswith(FIRST_CORPUS + SEED_LINES))
+        # the rest is utterances 1 to 19 of the second run, split into morphemes
+        utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
+        self.assertEqual(corpus, FIRST_CORPUS + SEED_LINES + b"".join(map(append_bytes, utterances)))
+
+    def test_identical_corpora_give_identical_runs(self):
+        for _ in range(3):
+            self.run_in()
+        copy = os.path.join(self.dir, "copy")
+        os.mkdir(copy)
+        shutil.copy(self.corpus, copy)
+        first = self.run_in()
+        second = self.run_in(copy)
+        self.assertEqual(first.stdout, second.stdout)
+        with open(os.path.join(copy, "morph.txt"), "rb") as f:
+            self.assertEqual(self.corpus_bytes(), f.read())
+
+    def test_a_corpus_over_the_limit_warns_before_every_utterance(self):
+        self.write_corpus(SEED_LINES * 1500)  # 10500 words
+        result = self.run_in()
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, LIMIT_WARNING * 20)
+        self.assert_complete(result.stdout)
+        self.assertTrue(self.corpus_bytes().startswith(SEED_LINES * 1500 + SEED_LINES))
+
+
+class EndlessWalks(Run):
+    def test_no_full_stop_in_the_loaded_pairs(self):
+        self.write_corpus(sjis("漢字\nカナ\nひらがな\n") * 3400)  # 10200 words, no full stop
+        start = time.monotonic()
+        result = self.run_in()
+        self.assertLess(time.monotonic() - start, 2)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, (LIMIT_WARNING + ENDLESS_WARNING) * 20)
+        self.assert_complete(result.stdout)
+
+    def test_a_corpus_that_is_a_link_to_dev_null(self):
+        os.symlink("/dev/null", self.corpus)
+        start = time.monotonic()
+        result = self.run_in()
+        self.assertLess(time.monotonic() - start, 2)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, ENDLESS_WARNING * 20)
+        self.assert_complete(result.stdout)
+        # each walk closes at once, after its start word
+        self.assertEqual(result.stdout.split(b"\n")[0], PERSONA + sjis("させよう．"))
+
+    def test_a_hand_written_corpus_of_anything(self):
+        junk = (b"\x00\xff\x80\r\n" + sjis("漢字") * 40 + b"\r\n" + bytes(range(256)) + b"\n\n"
+                + sjis("、，") + b"\x83")
+        self.write_corpus(junk * 50)
+        result = self.run_in()
+        self.assertEqual(result.returncode, 0)
+        self.assert_complete(result.stdout)
+        self.assertTrue(self.corpus_bytes().startswith(junk * 50))
+
+
+class Failures(Run):
+    def test_a_corpus_that_cannot_be_created(self):
+        gone = os.path.join(self.dir, "gone")
+        os.mkdir(gone)
+        result = subprocess.run(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2"', "sh", gone, common.PROGRAM],
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
+
+    def test_a_corpus_that_is_a_directory(self):
+        os.mkdir(self.corpus)
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
+
+    def test_a_corpus_that_cannot_be_read(self):
+        # Appending works, reading does not: a write-only file, for a user
+        # whom the file's permissions bind.
+        self.write_corpus(SEED_LINES)
+        os.chmod(self.corpus, 0o200)
+        kwargs = {}
+        if os.geteuid() == 0:
+            nobody = 65534
+            os.chown(self.corpus, nobody, nobody)
+            os.chmod(self.dir, 0o777)
+            kwargs["user"] = nobody
+        result = self.run_in(**kwargs)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
+        os.chmod(self.corpus, 0o600)
+        self.assertEqual(self.corpus_bytes(), SEED_LINES + SEED_LINES)
+
+    def test_a_corpus_that_cannot_be_written(self):
+        os.symlink("/dev/full", self.corpus)
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
+
+    def test_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=full, stderr=subprocess.PIPE,
+                                    timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (1, OUTPUT_ERROR))
+        # the run stopped at its first line: the corpus holds only the seed sentence
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
+
+
+class Concurrent(Run):
+    RUNS = 8
+
+    def test_texts_of_runs_at_once_never_tear(self):
+        # a corpus large enough that the runs overlap
+        start = SEED_LINES * 1000
+        self.write_corpus(start)
+        procs = [subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE) for _ in range(self.RUNS)]
+        outputs = [p.communicate(timeout=60) for p in procs]
+        texts = {append_bytes(SEED)}
+        for out, err in outputs:
+            self.assertEqual(err, b"")
+            self.assert_complete(out)
+            for line in out.split(b"\n")[:19]:
+                texts.add(append_bytes(line[len(PERSONA):]))
+        corpus = self.corpus_bytes()
+        self.assertTrue(corpus.startswith(start))
+        rest = corpus[len(start):]
+        # every stretch of the rest is one whole text that some run appended
+        reachable = [False] * (len(rest) + 1)
+        reachable[0] = True
+        for pos in range(len(rest)):
+            if reachable[pos]:
+                for text in texts:
+                    if rest.startswith(text, pos):
+                        reachable[pos + len(text)] = True
+        self.assertTrue(reachable[len(rest)])
+        self.assertGreaterEqual(rest.count(SEED_LINES), self.RUNS)
+
+
+if __name__ == "__main__":
+    common.main()
