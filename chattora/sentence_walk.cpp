@@ -18,21 +18,25 @@ const char ENDLESS_WARNING[] =
     "\x82\xCC\x82\xC5\x91\xC5\x82\xBF\x90\xD8\x82\xE8\x82\xDC\x82\xB7\n";
 const unsigned char CLOSING_WORD[WORD_SIZE] = {0x81, 0x44};  // ．
 
-constexpr int HASH_SLOTS = 32768;  // a power of two, over three times MAX_PAIRS
+constexpr int HASH_SLOTS = 16384;  // a power of two, over 1.6 times MAX_PAIRS
 constexpr int NO_GROUP = -1;
+
+// One place of the hash table of words: empty unless its stamp is the
+// current one, so that a new index needs no clearing.
+struct hash_slot {
+    unsigned stamp;
+    std::uint32_t hash;
+    int group;
+    int entry;  // an entry whose `prev` is the group's word
+};
 
 // The distinct `prev` words of the table, each a group of its entries.
 struct successor_index {
-    // A slot is empty unless its stamp is the current one, so that a new
-    // index needs no clearing.
-    unsigned slot_stamp[HASH_SLOTS];
+    hash_slot slots[HASH_SLOTS];
     unsigned stamp;
-    int slot_group[HASH_SLOTS];      // the group whose word hashed here
-    int group_entry[MAX_PAIRS];      // an entry whose `prev` is the group's word
-    std::uint32_t group_hash[MAX_PAIRS];
+    int group_count;
     int group_start[MAX_PAIRS + 1];  // the group's entries are members[start[g], start[g + 1])
     int members[MAX_PAIRS];          // entry numbers, in table order within each group
-    int group_count;
     int entry_group[MAX_PAIRS];      // the group of each entry's `prev`
     // From which words a full stop can still be reached.
     bool full_stop_anywhere;         // some entry's `next` is a full-stop word
@@ -43,6 +47,10 @@ struct successor_index {
     int before[MAX_PAIRS];
     int fill[MAX_PAIRS];
     int queue[MAX_PAIRS];
+    // The table that the index was built from. Once the corpus file is past
+    // the pair limit every load gives the same table, and the index stands.
+    int indexed_count;
+    word_pair indexed[MAX_PAIRS];
 };
 
 successor_index idx;
@@ -75,28 +83,22 @@ std::uint32_t hash_word(const unsigned char* slot)
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-bool slot_empty(int slot)
-{
-    return idx.slot_stamp[slot] != idx.stamp;
-}
-
 // The slot where the word with this hash is, or the empty slot where it would go.
-int find_slot(const word_pair* table, const unsigned char* word, std::uint32_t hash)
+hash_slot* find_slot(const word_pair* table, const unsigned char* word, std::uint32_t hash)
 {
-    int slot = static_cast<int>(hash & (HASH_SLOTS - 1));
-    while (!slot_empty(slot)) {
-        int g = idx.slot_group[slot];
-        if (idx.group_hash[g] == hash && same_word(table[idx.group_entry[g]].prev, word))
-            break;
-        slot = (slot + 1) & (HASH_SLOTS - 1);
+    int at = static_cast<int>(hash & (HASH_SLOTS - 1));
+    for (;;) {
+        hash_slot* slot = &idx.slots[at];
+        if (slot->stamp != idx.stamp || (slot->hash == hash && same_word(table[slot->entry].prev, word)))
+            return slot;
+        at = (at + 1) & (HASH_SLOTS - 1);
     }
-    return slot;
 }
 
 int find_group(const word_pair* table, const unsigned char* word)
 {
-    int slot = find_slot(table, word, hash_word(word));
-    return slot_empty(slot) ? NO_GROUP : idx.slot_group[slot];
+    const hash_slot* slot = find_slot(table, word, hash_word(word));
+    return slot->stamp == idx.stamp ? slot->group : NO_GROUP;
 }
 
 // Lists the entries of each distinct `prev` word, in table order.
@@ -104,23 +106,20 @@ void group_entries(const word_pair* table, int count)
 {
     idx.stamp++;
     if (idx.stamp == 0) {  // after 2^32 indexes the old stamps could match again
-        std::memset(idx.slot_stamp, 0, sizeof idx.slot_stamp);
+        std::memset(idx.slots, 0, sizeof idx.slots);
         idx.stamp = 1;
     }
     idx.group_count = 0;
     for (int e = 0; e < count; e++) {
         std::uint32_t hash = hash_word(table[e].prev);
-        int slot = find_slot(table, table[e].prev, hash);
-        if (slot_empty(slot)) {
-            idx.slot_stamp[slot] = idx.stamp;
-            idx.slot_group[slot] = idx.group_count;
-            idx.group_entry[idx.group_count] = e;
-            idx.group_hash[idx.group_count] = hash;
+        hash_slot* slot = find_slot(table, table[e].prev, hash);
+        if (slot->stamp != idx.stamp) {
+            *slot = {idx.stamp, hash, idx.group_count, e};
             idx.fill[idx.group_count] = 0;
             idx.group_count++;
         }
-        idx.entry_group[e] = idx.slot_group[slot];
-        idx.fill[idx.entry_group[e]]++;
+        idx.entry_group[e] = slot->group;
+        idx.fill[slot->group]++;
     }
     idx.group_start[0] = 0;
     for (int g = 0; g < idx.group_count; g++) {
@@ -137,23 +136,25 @@ void group_entries(const word_pair* table, int count)
 // entries.
 void mark_reachable(const word_pair* table, int count)
 {
-    idx.full_stop_anywhere = false;
-    for (int e = 0; e < count; e++)
-        idx.full_stop_anywhere = idx.full_stop_anywhere || is_full_stop(table[e].next);
     std::memset(idx.can_end, 0, sizeof(bool) * static_cast<std::size_t>(idx.group_count));
-    if (!idx.full_stop_anywhere)
-        return;
-
     for (int g = 0; g <= idx.group_count; g++)
         idx.before_start[g] = 0;
+    idx.full_stop_anywhere = false;
     for (int e = 0; e < count; e++) {
+        if (is_full_stop(table[e].next)) {
+            idx.full_stop_anywhere = true;
+            idx.next_group[e] = NO_GROUP;
+            continue;
+        }
         // In a loaded table an entry's `next` is the next entry's `prev`.
         bool chained = e + 1 < count && same_word(table[e].next, table[e + 1].prev);
-        int target = chained ? idx.entry_group[e + 1] : find_group(table, table[e].next);
-        idx.next_group[e] = is_full_stop(table[e].next) ? NO_GROUP : target;
+        idx.next_group[e] = chained ? idx.entry_group[e + 1] : find_group(table, table[e].next);
         if (idx.next_group[e] != NO_GROUP)
             idx.before_start[idx.next_group[e] + 1]++;
     }
+    if (!idx.full_stop_anywhere)
+        return;
+
     for (int g = 0; g < idx.group_count; g++) {
         idx.before_start[g + 1] += idx.before_start[g];
         idx.fill[g] = idx.before_start[g];
@@ -229,6 +230,18 @@ void keep_word(unsigned char* text, int* length, bool* full, const unsigned char
     text[*length] = 0;
 }
 
+// Builds the index for the table, unless it was built for these very entries.
+void index_table(const word_pair* table, int count)
+{
+    std::size_t bytes = sizeof(word_pair) * static_cast<std::size_t>(count);
+    if (idx.stamp != 0 && count == idx.indexed_count && std::memcmp(idx.indexed, table, bytes) == 0)
+        return;
+    group_entries(table, count);
+    mark_reachable(table, count);
+    std::memcpy(idx.indexed, table, bytes);
+    idx.indexed_count = count;
+}
+
 }  // namespace
 
 bool is_full_stop(const unsigned char* word)
@@ -238,8 +251,7 @@ bool is_full_stop(const unsigned char* word)
 
 void generate_sentence(unsigned char* word, const word_pair* table, int count, unsigned char* text)
 {
-    group_entries(table, count);
-    mark_reachable(table, count);
+    index_table(table, count);
 
     int word_length = bounded_length(word, WORD_SIZE - 1);
     std::memset(word + word_length, 0, static_cast<std::size_t>(WORD_SIZE - word_length));

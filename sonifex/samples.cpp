@@ -100,10 +100,16 @@ constexpr std::uint64_t ONES = 0x0101010101010101u;
 // The 8 bytes at p, the first in the low byte, whatever the machine's order.
 inline std::uint64_t load_word(const unsigned char* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+#else
     std::uint64_t word = 0;
     for (int k = 7; k >= 0; k--)
         word = word << 8 | p[k];
     return word;
+#endif
 }
 
 // How many of the word's bytes, from the first, are ASCII digits.

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"LineOf48Bytes", BYTES_47 + "b\n" + WO + "\n", {{BYTES_47, "b"}, {"b", WO}}},
         load_case{"LineOf47Bytes", BYTES_47 + "\n" + WO + "\n", {{BYTES_47, ""}, {"", WO}}},
         load_case{"LongLineWithoutLineEnd", BYTES_47 + "bb", {{BYTES_47, "bb"}}},
+        load_case{"EightBytesAtTheVeryEnd", WO + "\n" + "abcdefgh", {{WO, "abcdefgh"}}},
+        load_case{"SixteenBytesAtTheVeryEnd", WO + "\n" + "abcdefghijklmnop", {{WO, "abcdefghijklmnop"}}},
         // a piece can end inside a character: the next word starts with its second byte
         load_case{"CutInsideACharacter", std::string(46, 'a') + KAN + "\n",
                   {{std::string(46, 'a') + "\x8A", "\xBF"}}},
@@ -111,6 +113,24 @@ TEST_F(Load, TheLimitKeepsTheOldestPairs)
         EXPECT_EQ(got.front(), std::make_pair(std::string("0"), std::string("1")));
         EXPECT_EQ(got.back().second, std::to_string(c.pairs));
     }
+}
+
+TEST_F(Load, WordsThatStraddleTheReadBlocks)
+{
+    // 10000 lines of 46 digits: a line crosses each 64 KiB boundary of the
+    // file, each time at another place within the word.
+    std::string content;
+    pairs expected;
+    for (int k = 0; k < 10000; k++) {
+        std::string word = std::to_string(k);
+        word = std::string(46 - word.size(), '0') + word;
+        content += word + "\n";
+        if (k > 0)
+            expected.back().second = word;
+        if (k < 9999)
+            expected.emplace_back(word, "");
+    }
+    EXPECT_EQ(load(content), expected);
 }
 
 TEST_F(Load, ALoadAfterAnAppendKeepsTheFirstEntries)

@@ -236,6 +236,14 @@ TEST(Walk, ADeadEndCanStillReachAFullStopThroughAJump)
     }
 }
 
+TEST(Walk, AChangedTableOfTheSameSizeIsIndexedAfresh)
+{
+    walk first = run_walk({{KANJI, KANA}, {KANA, TEN}}, KANJI);
+    walk second = run_walk({{KANJI, JIKAN}, {JIKAN, MARU}}, KANJI);
+    EXPECT_EQ(first.out, KANJI + KANA + TEN + "\n");
+    EXPECT_EQ(second.out, KANJI + JIKAN + MARU + "\n");
+}
+
 TEST(FullStop, FirstTwoBytes)
 {
     const struct {
