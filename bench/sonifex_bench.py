@@ -36,7 +36,8 @@ def main():
             f.write(text)
         rows = [
             ("wc -w < FILE", f"wc -w < {path}"),
-            ("sonifex OUT < FILE", f"{sonifex} {work}/out.wav < {path}"),
+            # a new file each run: truncating the last one would time the file system
+            ("sonifex OUT < FILE", f"{sonifex} {work}/out-$$.wav < {path}"),
         ]
         times = timing.compare(f"sonifex: {VALUES} values, {len(text) / 1e6:.1f} MB", rows, runs=10)
         print(f"  sonifex takes {times[1] / times[0]:.2f} of wc -w's time")

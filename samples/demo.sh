@@ -16,3 +16,8 @@ awk 'BEGIN { for (i = 0; i < 4000; i++) print int(128 + 100 * sin(2 * 3.14159265
 echo "tone.wav: $(wc -c < "$work/tone.wav") bytes; its header and first samples:"
 od -A d -t x1 "$work/tone.wav" | sed -n 1,4p
 echo
+echo "== chattora: two runs in a fresh directory; the second learns from the first"
+mkdir "$work/chat"
+(cd "$work/chat" && "$bin/chattora" > first.txt && "$bin/chattora" | iconv -f CP932 -t UTF-8)
+echo "morph.txt now holds $(wc -l < "$work/chat/morph.txt") lines; it begins:"
+sed -n 1,8p "$work/chat/morph.txt" | iconv -f CP932 -t UTF-8 | paste -sd ' ' -

@@ -48,11 +48,6 @@ const unsigned char* refill(byte_source* src)
     return got > 0 ? src->block : nullptr;
 }
 
-inline bool is_space(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 inline bool is_digit(unsigned char c)
 {
     return c >= '0' && c <= '9';
@@ -65,35 +60,6 @@ struct place {
     long line;
     long long line_start;  // offset of the line's first byte
 };
-
-// Skips white space; returns the next byte, or END_OF_INPUT with *p null.
-int skip_space(byte_source* src, const unsigned char** at_byte, place* at)
-{
-    const unsigned char* p = *at_byte;
-    for (;;) {
-        while (is_space(*p)) {
-            if (*p == '\n') {
-                at->line++;
-                at->line_start = src->block_offset + (p - src->block) + 1;
-            }
-            p++;
-        }
-        if (p < src->end || (p = refill(src)) == nullptr)
-            break;
-    }
-    *at_byte = p;
-    return p == nullptr ? END_OF_INPUT : *p;
-}
-
-// The byte after a sign; END_OF_INPUT with *p null at the end.
-int next_byte(byte_source* src, const unsigned char** at_byte)
-{
-    const unsigned char* p = *at_byte + 1;
-    if (p == src->end)
-        p = refill(src);
-    *at_byte = p;
-    return p == nullptr ? END_OF_INPUT : *p;
-}
 
 constexpr std::uint64_t ONES = 0x0101010101010101u;
 
@@ -121,6 +87,61 @@ inline int leading_digits(std::uint64_t word)
     std::uint64_t off = (high | carried) ^ (0x33 * ONES);  // zero bytes are digits
     std::uint64_t nonzero = (((off & (0x7F * ONES)) + 0x7F * ONES) | off) & (0x80 * ONES);
     return nonzero == 0 ? 8 : __builtin_ctzll(nonzero) / 8;
+}
+
+constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+
+// The high bit of each byte of w that equals c.
+inline std::uint64_t equal_bytes(std::uint64_t w, unsigned char c)
+{
+    std::uint64_t x = w ^ (c * ONES);
+    return ~(((x & (0x7F * ONES)) + 0x7F * ONES) | x) & HIGHS;
+}
+
+// The high bit of each byte of w that is white space: a blank, or tab to
+// carriage return.
+inline std::uint64_t space_bytes(std::uint64_t w)
+{
+    std::uint64_t low = w & (0x7F * ONES);
+    std::uint64_t from_tab = low + (0x80 - '\t') * ONES;     // high bit: at least '\t'
+    std::uint64_t past_cr = low + (0x80 - '\r' - 1) * ONES;  // high bit: past '\r'
+    std::uint64_t control = from_tab & ~past_cr & ~w & HIGHS;
+    return equal_bytes(w, ' ') | control;
+}
+
+// Skips white space, eight bytes at a time; returns the next byte, or
+// END_OF_INPUT with *p null. The padding after the data is no white space.
+int skip_space(byte_source* src, const unsigned char** at_byte, place* at)
+{
+    const unsigned char* p = *at_byte;
+    for (;;) {
+        std::uint64_t w = load_word(p);
+        std::uint64_t stops = ~space_bytes(w) & HIGHS;
+        int k = stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
+        std::uint64_t skipped = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+        std::uint64_t line_ends = equal_bytes(w, '\n') & skipped;
+        int lines = static_cast<int>(((line_ends >> 7) * ONES) >> 56);  // one bit a byte: add the bytes
+        long long after_last = src->block_offset + (p - src->block) + (63 - __builtin_clzll(line_ends | 1)) / 8 + 1;
+        at->line += lines;
+        at->line_start = lines > 0 ? after_last : at->line_start;
+        p += k;
+        if (k == 8)
+            continue;
+        if (p < src->end || (p = refill(src)) == nullptr)
+            break;
+    }
+    *at_byte = p;
+    return p == nullptr ? END_OF_INPUT : *p;
+}
+
+// The byte after a sign; END_OF_INPUT with *p null at the end.
+int next_byte(byte_source* src, const unsigned char** at_byte)
+{
+    const unsigned char* p = *at_byte + 1;
+    if (p == src->end)
+        p = refill(src);
+    *at_byte = p;
+    return p == nullptr ? END_OF_INPUT : *p;
 }
 
 // The value of `length` (1 to 8) digits that start the word, the first the
