@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 警告：入力データ数が最大値に達しました
@@ -188,6 +192,118 @@ void report_bad_value(const place& at, long long where)
     std::fputs(BAD_VALUE_AFTER, stderr);
 }
 
+// Bits set in v, without relying on a popcount instruction.
+inline int count_bits(std::uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * ONES) >> 56);
+}
+
+#if defined(__SSE2__)
+
+// The fast way through plain input: 64 bytes classified at once, then each
+// value of them read without looking at its bytes one by one. Anything out
+// of the ordinary (a byte that belongs to no value, a sign without a digit,
+// a value that does not fit the block, the sample limit near) is left to
+// the byte-wise reader, which knows what to say about it.
+constexpr int BLOCK = 64;
+constexpr int BLOCK_READ = BLOCK + 16;  // a value's last digits are read 8 at a time
+
+struct block_classes {
+    std::uint64_t digit;
+    std::uint64_t space;
+    std::uint64_t sign;
+    std::uint64_t minus;
+    std::uint64_t line_end;
+};
+
+inline std::uint64_t lane_bits(__m128i v, int lane)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFFu) << (16 * lane);
+}
+
+block_classes classify_block(const unsigned char* p)
+{
+    block_classes c = {0, 0, 0, 0, 0};
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));  // for unsigned compares
+    for (int lane = 0; lane < BLOCK / 16; lane++) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+        __m128i s = _mm_xor_si128(v, flip);
+        __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(static_cast<char>(('0' - 1) ^ 0x80))),
+                                      _mm_cmplt_epi8(s, _mm_set1_epi8(static_cast<char>(('9' + 1) ^ 0x80))));
+        __m128i control = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(static_cast<char>(('\t' - 1) ^ 0x80))),
+                                        _mm_cmplt_epi8(s, _mm_set1_epi8(static_cast<char>(('\r' + 1) ^ 0x80))));
+        __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+        __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+        c.digit |= lane_bits(digit, lane);
+        c.space |= lane_bits(space, lane);
+        c.sign |= lane_bits(sign, lane);
+        c.minus |= lane_bits(minus, lane);
+        c.line_end |= lane_bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), lane);
+    }
+    return c;
+}
+
+// Reads the values of the 64 bytes at p (with BLOCK_READ bytes readable)
+// into samples; returns how many bytes it took, up to the start of a value
+// that runs on past the block, or 0 when the block is no plain input. p is
+// never inside a value.
+int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count, place* at)
+{
+    block_classes c = classify_block(p);
+    if ((c.digit | c.space | c.sign) != ~std::uint64_t{0})
+        return 0;  // a byte that no value can hold
+    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    if ((c.sign & ~(c.digit >> 1) & ~last) != 0)
+        return 0;  // a sign not followed by a digit
+    std::uint64_t firsts = c.digit & ~(c.digit << 1);
+    std::uint64_t lasts = c.digit & ~(c.digit >> 1);
+
+    // A value that reaches the block's end is left for the next block.
+    int taken = BLOCK;
+    if (c.digit & last) {
+        int first = 63 - __builtin_clzll(firsts);
+        taken = first > 0 && ((c.sign >> (first - 1)) & 1) ? first - 1 : first;
+    } else if (c.sign & last) {
+        taken = BLOCK - 1;
+    }
+    if (taken == 0)
+        return 0;  // one value longer than the block
+    std::uint64_t inside = taken == BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    firsts &= inside;
+    lasts &= inside;
+    if (*count + count_bits(firsts) >= MAX_SAMPLES)
+        return 0;  // the byte-wise reader stops exactly at the limit
+
+    int n = *count;
+    while (firsts != 0) {
+        int first = __builtin_ctzll(firsts);
+        int length = __builtin_ctzll(lasts) - first + 1;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
+        const unsigned char* digits = p + first;
+        std::uint32_t value = 0;
+        for (; length > 8; length -= 8, digits += 8)
+            value = value * POWERS_OF_TEN[8] + digits_value(load_word(digits), 8);
+        value = value * POWERS_OF_TEN[length] + digits_value(load_word(digits), length);
+        bool negative = first > 0 && ((c.minus >> (first - 1)) & 1);
+        samples[n++] = static_cast<unsigned char>(negative ? 0u - value : value);
+    }
+    *count = n;
+
+    std::uint64_t line_ends = c.line_end & inside;
+    if (line_ends != 0) {
+        at->line += count_bits(line_ends);
+        at->line_start = offset + (63 - __builtin_clzll(line_ends)) + 1;
+    }
+    return taken;
+}
+
+#endif
+
 // The values after the last one that fits stay unread; a file gets back
 // what was read ahead of them (a pipe cannot, and needs nothing).
 void give_back(byte_source* src, const unsigned char* p)
@@ -211,6 +327,14 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
 
     int count = 0;
     for (;;) {
+#if defined(__SSE2__)
+        while (src.end - p >= BLOCK_READ) {
+            int taken = read_block_values(p, src.block_offset + (p - src.block), samples, &count, &at);
+            if (taken == 0)
+                break;
+            p += taken;
+        }
+#endif
         int c = skip_space(&src, &p, &at);
         if (c == END_OF_INPUT)
             break;

@@ -1,6 +1,7 @@
 """sonifex end to end: whole WAV files, byte for byte, and read back by
 Python's wave module."""
 import os
+import random
 import struct
 import subprocess
 import tempfile
@@ -111,6 +112,51 @@ class Values(Workdir):
         result = run(["/dev/stdout"], b"1 2 3")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, wav([1, 2, 3]))
+
+
+def mixed_values(rng, count):
+    """Values in every layout the syntax allows, and the samples they give."""
+    text, samples = [], []
+    for _ in range(count):
+        roll = rng.random()
+        if roll < 0.4:
+            v = rng.randint(-300, 300)
+            token = str(v)
+        elif roll < 0.6:
+            v = rng.randint(0, 10 ** rng.randint(9, 70))
+            token = rng.choice(["", "+", "-"]) + "0" * rng.randint(0, 3) + str(v)
+            v = -v if token.startswith("-") else v
+        else:
+            v = rng.randint(0, 999)
+            token = rng.choice(["+", ""]) + str(v)
+        samples.append(v % 256)
+        # a value may follow the last one directly when it starts with a sign
+        gap = rng.choice([" ", "\n", "\r\n", "\t", " \t\v\f ", " " * rng.randint(1, 20)])
+        if token[0] in "+-" and rng.random() < 0.3:
+            gap = ""
+        text.append(gap + token)
+    return "".join(text).encode(), samples
+
+
+class Layouts(Workdir):
+    def test_mixed_layouts_match_a_plain_reading(self):
+        rng = random.Random(7)
+        for count in (10, 1000, 60000):
+            with self.subTest(count=count):
+                data, samples = mixed_values(rng, count)
+                result = self.convert(data)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(self.written(), wav(samples))
+
+    def test_a_fault_after_many_values_is_placed_exactly(self):
+        rng = random.Random(8)
+        data, samples = mixed_values(rng, 50000)
+        data += b"\n12 7x"  # 7 is read; the next value fails at x
+        lines = data.split(b"\n")
+        line, column = len(lines), len(lines[-1])
+        result = self.convert(data)
+        self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+        self.assertEqual(self.written(), wav(samples + [12, 7]))
 
 
 class Limit(Workdir):
