@@ -3,9 +3,10 @@
 //
 // The successors of a word are the `next` of every entry whose `prev` is the
 // word, in table order; a word that is no entry's `prev` is followed by the
-// `next` of a randomly drawn entry. An index built once per utterance finds
-// a word's entries without scanning the table, and the walk draws exactly
-// the entry that a scan would find.
+// `next` of a randomly drawn entry. An index of each word's entries, built
+// once for each table, finds them without scanning the table, and the walk
+// draws exactly the entry that a scan would find. The index also knows from
+// which words a full stop can still be reached, so that no walk runs forever.
 #include <cstring>
 
 #include "chattora.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "chattora.h"
+#include "fuzz_bytes.h"
 
 namespace {
 
@@ -44,12 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 6)
         return 0;
-    std::uint32_t seed = 0;
-    for (int k = 0; k < 4; k++)
-        seed = seed << 8 | data[k];
-    std::size_t length = (static_cast<std::size_t>(data[4]) << 8 | data[5]) % TEXT_SIZE;
-    data += 6;
-    size -= 6;
+    std::uint32_t seed = take_number(&data, &size, 4);
+    std::size_t length = take_number(&data, &size, 2) % TEXT_SIZE;
     if (length > size)
         length = size;
 

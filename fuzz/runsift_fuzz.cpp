@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "run_reference.h"
 #include "sift.h"
 
@@ -14,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4)
         return 0;
     // The first four bytes choose the piece sizes; the rest is the input.
-    std::uint32_t seed = 0;
-    for (int k = 0; k < 4; k++)
-        seed = seed << 8 | data[k];
-    std::string input(reinterpret_cast<const char*>(data + 4), size - 4);
+    std::uint32_t seed = take_number(&data, &size, 4);
+    std::string input(reinterpret_cast<const char*>(data), size);
     std::string expected = reference_runs(input);
 
     std::string text = input.substr(0, input.find('\xFF'));

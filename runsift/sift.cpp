@@ -168,8 +168,8 @@ inline __m256i byte_mask(std::uint32_t bits)
 
 // Writes the bytes of p[0, 64) whose bits are set in `keep`, in order, with
 // '\n' in place of those also set in `newline`, and a '\n' inserted after
-// each byte whose bit is set in `cuts`. Stores up to 8 bytes past what it
-// writes; returns the new end.
+// each byte whose bit is set in `cuts`. Returns the new end; the bytes up to
+// 100 past it may be overwritten.
 __attribute__((target(BLOCK_TARGET)))
 unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uint64_t newline,
                             std::uint64_t cuts, unsigned char* out)
