@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct append_case {
     std::string text;
     std::string appended;
 };
+
+// Test names show the case name, not a dump of its bytes.
+void PrintTo(const append_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AppendCases : public Append, public testing::WithParamInterface<append_case> {};
 

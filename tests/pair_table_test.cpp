@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,12 @@ struct load_case {
     std::string content;
     pairs expected;
 };
+
+// Test names show the case name, not a dump of its bytes.
+void PrintTo(const load_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoadCases : public Load, public testing::WithParamInterface<load_case> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct extract_case {
     std::string source;
     std::string pairs;  // without the terminator
 };
+
+// Test names show the case name, not a dump of its bytes.
+void PrintTo(const extract_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string SEED =  // 人工無能を人工人格に昇華させよう．
     "\x90\x6C\x8D\x48\x96\xB3\x94\x5C\x82\xF0\x90\x6C\x8D\x48\x90\x6C\x8A\x69"
@@ -85,6 +92,12 @@ struct class_case {
     char_class generator;
     char_class extractor;
 };
+
+// Test names show the case name, not a dump of its bytes.
+void PrintTo(const class_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClassifyTest : public testing::TestWithParam<class_case> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct from_text_case {
     std::string text;
     std::string start_word;
 };
+
+// Test names show the case name, not a dump of its bytes.
+void PrintTo(const from_text_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FromText : public testing::TestWithParam<from_text_case> {};
 
