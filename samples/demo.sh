@@ -6,7 +6,9 @@ bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
 echo "== runsift: the kanji and katakana runs of samples/sample.txt"
-iconv -f UTF-8 -t CP932 < "$here/sample.txt" | "$bin/runsift" | iconv -f CP932 -t UTF-8
+cat "$here/sample.txt"
+echo "-- gives --"
+iconv -f UTF-8 -t CP932 < "$here/sample.txt" | "$bin/runsift" | iconv -f CP932 -t UTF-8 | paste -sd ' ' -
 echo
 echo "== sonifex: a 440 Hz tone of half a second, as 8-bit WAV"
 work=$(mktemp -d)
