@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 echo "== runsift: the kanji and katakana runs of samples/sample.txt"
 cat "$here/sample.txt"
-echo "-- gives --"
+echo "-- gives these runs, one a line (shown here joined by spaces) --"
 iconv -f UTF-8 -t CP932 < "$here/sample.txt" | "$bin/runsift" | iconv -f CP932 -t UTF-8 | paste -sd ' ' -
 echo
 echo "== sonifex: a 440 Hz tone of half a second, as 8-bit WAV"
