@@ -152,13 +152,16 @@ class Failures(Run):
         # whom the file's permissions bind.
         self.write_corpus(SEED_LINES)
         os.chmod(self.corpus, 0o200)
+        program = common.PROGRAM
         kwargs = {}
         if os.geteuid() == 0:
+            # root reads any file: run as nobody, from a copy that nobody can reach
             nobody = 65534
             os.chown(self.corpus, nobody, nobody)
             os.chmod(self.dir, 0o777)
+            program = shutil.copy(common.PROGRAM, os.path.join(self.dir, "chattora"))
             kwargs["user"] = nobody
-        result = self.run_in(**kwargs)
+        result = subprocess.run([program], cwd=self.dir, capture_output=True, timeout=60, **kwargs)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
         os.chmod(self.corpus, 0o600)
         self.assertEqual(self.corpus_bytes(), SEED_LINES + SEED_LINES)
