@@ -26,10 +26,11 @@ def main():
         rows = [
             ("cat FILE > /dev/null", f"cat {path} > /dev/null"),
             ("runsift < FILE > /dev/null", f"{runsift} < {path} > /dev/null"),
+            # fifty times slower: one run tells enough
             ("iconv | grep -oP | iconv", f"iconv -f CP932 -t UTF-8 < {path} | "
-             "grep -oP '[\\p{Han}\\p{Katakana}ー]+' | iconv -f UTF-8 -t CP932 > /dev/null"),
+             "grep -oP '[\\p{Han}\\p{Katakana}ー]+' | iconv -f UTF-8 -t CP932 > /dev/null", 1),
         ]
-        times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=3)
+        times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)
         print(f"  runsift: {size / times[1] / 1e6:.0f} MB/s, "
               f"{times[2] / times[1]:.1f} times faster than the pipeline")
 

@@ -15,9 +15,11 @@ def best_time(command, runs):
 
 
 def compare(title, rows, runs, baseline=0):
-    """Times each (name, shell command) row and prints it against row `baseline`."""
-    times = [best_time(command, runs) for _, command in rows]
+    """Times each (name, shell command[, runs]) row, best of `runs` unless the
+    row says otherwise, and prints it against row `baseline`."""
+    times = [best_time(row[1], row[2] if len(row) > 2 else runs) for row in rows]
     print(f"{title}, best of {runs}")
-    for (name, _), t in zip(rows, times):
-        print(f"  {name:34s} {t:8.3f} s  {t / times[baseline]:6.2f} x {rows[baseline][0].split()[0]}")
+    for row, t in zip(rows, times):
+        note = f" (best of {row[2]})" if len(row) > 2 else ""
+        print(f"  {row[0]:34s} {t:8.3f} s  {t / times[baseline]:6.2f} x {rows[baseline][0].split()[0]}{note}")
     return times
