@@ -4,9 +4,10 @@
 #define TESTS_WORK_DIR_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <stdlib.h>  // mkdtemp
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,8 +26,7 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir(old_dir_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::remove_all(dir_);
     }
 
     static void write_file(const std::string& name, const std::string& content)
