@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sjis_scan.h"
+
 constexpr int WORD_SIZE = 48;     // a word slot: at most 47 bytes and a NUL
 constexpr int TEXT_SIZE = 512;    // a text buffer: at most 511 bytes and a NUL
 constexpr int MAX_PAIRS = 10000;  // entries of the pair table
@@ -85,6 +87,13 @@ inline int bounded_length(const unsigned char* buf, int size)
     while (n < size && buf[n] != 0)
         n++;
     return n;
+}
+
+// The generator's class of the pair at position i of a double-byte string;
+// the terminator is CLASS_OTHER, and the byte after it is not read.
+inline char_class class_at(const unsigned char* pairs, int i)
+{
+    return pairs[i] == 0 ? CLASS_OTHER : classify_pair(pairs[i], pairs[i + 1]);
 }
 
 // Writes one Japanese message line and ends the program with status 1.

@@ -36,12 +36,6 @@ constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
 // that share the directory interleave only whole.
 constexpr int APPEND_MAX = 4 * (TEXT_SIZE / 2);
 
-// The class of the pair at i; a terminator is CLASS_OTHER, whatever follows it.
-char_class class_at(const unsigned char* pairs, int i)
-{
-    return pairs[i] == 0 ? CLASS_OTHER : classify_pair(pairs[i], pairs[i + 1]);
-}
-
 void write_pair(const unsigned char* pair, std::FILE* stream)
 {
     std::putc(pair[0], stream);

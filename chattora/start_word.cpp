@@ -28,11 +28,6 @@ void copy_text(unsigned char* to, const unsigned char* from)
     std::memset(to + n, 0, static_cast<std::size_t>(TEXT_SIZE - n));
 }
 
-char_class class_at(const unsigned char* pairs, int i)
-{
-    return pairs[i] == 0 ? CLASS_OTHER : classify_pair(pairs[i], pairs[i + 1]);
-}
-
 int count_class_changes(const unsigned char* pairs)
 {
     char_class cls = class_at(pairs, 0);
