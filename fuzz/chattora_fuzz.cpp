@@ -30,7 +30,8 @@ bool terminated(const unsigned char* buf, int size)
 
 }  // namespace
 
-// Every run works on "morph.txt" in a directory of its own.
+// Every run works on "morph.txt" in a directory of its own, so corpus
+// directories must be given to this target as absolute paths.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (mkdtemp(work_dir) == nullptr || chdir(work_dir) != 0)
