@@ -12,16 +12,94 @@
 
 #include "sjis_scan.h"
 
-constexpr int WORD_SIZE = 48;     // a word slot: at most 47 bytes and a NUL
-constexpr int TEXT_SIZE = 512;    // a text buffer: at most 511 bytes and a NUL
-constexpr int MAX_PAIRS = 10000;  // entries of the pair table
+constexpr int WORD_SIZE = 48;       // a word slot: at most 47 bytes and a NUL
+constexpr int MAX_WORD = WORD_SIZE - 1;
+constexpr int TEXT_SIZE = 512;      // a text buffer: at most 511 bytes and a NUL
+constexpr int MAX_PAIRS = 10000;    // entries of the pair table
 constexpr int MAX_START_WORD = 46;  // 23 double-byte characters
 
-// Two adjacent words of the corpus file.
-struct word_pair {
-    unsigned char prev[WORD_SIZE];
-    unsigned char next[WORD_SIZE];
+// --- walk_index.cpp: the pair table and its index ---------------------------
+//
+// Each distinct word is stored once and named by a number; an entry is the
+// numbers of two adjacent words. The index that the walk needs (each word's
+// entries in table order, and from which words a full stop can be reached)
+// lives in the table and changes with it, so it can never be out of date.
+
+constexpr int MAX_WORDS = 2 * MAX_PAIRS;  // a table of unrelated pairs has two words an entry
+constexpr int NO_WORD = -1;
+constexpr int HASH_SLOTS = 16384;         // a power of two
+constexpr int SUCCESSOR_POOL = 4 * MAX_PAIRS;  // lists that double as they grow use under 4 places an entry
+
+struct pair_table {
+    int count;                 // entries 0 to count - 1 are the model
+    int prev[MAX_PAIRS];       // word numbers
+    int next[MAX_PAIRS];
+
+    // The words, each once: word w is bytes[start[w], start[w + 1]).
+    int word_count;
+    int start[MAX_WORDS + 1];
+    unsigned char bytes[MAX_WORDS * MAX_WORD];
+    bool is_stop[MAX_WORDS];   // begins with "．" or "。"
+    // A hash of the words, keyed afresh for each run, chained.
+    std::uint64_t key[WORD_SIZE / 4 + 1];  // for the pieces of a word, and one to spread the sum
+    int head[HASH_SLOTS];      // first word of the slot, plus one; 0 when none
+    int chain[MAX_WORDS];      // the next word of the same slot, plus one
+
+    // The entries whose `prev` is word w, in table order:
+    // pool[list[w], list[w] + successors[w]).
+    int successors[MAX_WORDS];
+    int list[MAX_WORDS];
+    int capacity[MAX_WORDS];
+    int pool_used;
+    int pool[SUCCESSOR_POOL];
+
+    // From which words a full stop can still be reached. Each word the walk
+    // meets is looked at once for each state of the table, by a short search
+    // forward; only a search that runs long works it out for all words.
+    int version;               // changes with every change of the entries
+    int stop_entries;          // entries whose `next` is a full-stop word
+    int known[MAX_WORDS];      // the version for which can_end[w] holds
+    bool can_end[MAX_WORDS];
+    int all_known;             // the version for which every can_end holds
+    int searched[MAX_WORDS];   // work space of the searches
+    int search_count;
+    int queue[MAX_WORDS];
+    int into_start[MAX_WORDS + 1];
+    int into[MAX_PAIRS];
+
+    // What the last load read. The next one compares the file with it and
+    // parses only what follows the last whole line.
+    bool load_known;           // the entries are what that load made of these bytes
+    int stable_bytes;          // the file's bytes up to the end of that line
+    int stable_words;          // the words read up to there
+    int stable_last;           // the last of them, or NO_WORD
+    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + WORD_SIZE + 1 + 65536];
 };
+
+// An empty table, with a new hash key.
+void clear_pair_table(pair_table* table);
+// The number of the word bytes[0, length), or NO_WORD when the table has no such word.
+int find_word(const pair_table* table, const unsigned char* bytes, int length);
+// The same, adding the word when it is new; NO_WORD when the table has no room for it.
+int intern_word(pair_table* table, const unsigned char* bytes, int length);
+// Appends the entry (prev, next) of two word numbers; false when the table is full.
+bool add_pair(pair_table* table, int prev, int next);
+// Drops the entries from `count` on; the words stay.
+void truncate_pairs(pair_table* table, int count);
+// The number of entries whose `prev` is word w (0 for NO_WORD).
+int count_successors(const pair_table* table, int w);
+// The next word of the k-th such entry, k from 0 in table order.
+int successor(const pair_table* table, int w, int k);
+// Whether a walk at word w (NO_WORD: a word of no entry) can still reach a full stop.
+bool can_reach_full_stop(pair_table* table, int w);
+inline int word_length(const pair_table* table, int w)
+{
+    return table->start[w + 1] - table->start[w];
+}
+inline const unsigned char* word_bytes(const pair_table* table, int w)
+{
+    return table->bytes + table->start[w];
+}
 
 // --- random_choice.cpp: the program's own random source -------------------
 
@@ -42,35 +120,47 @@ int random_below(int n);
 
 extern const char MORPHEME_FILE[];  // "morph.txt", in the working directory
 
+// The most bytes that one text's morphemes take: each of its at most
+// TEXT_SIZE / 2 pairs gives its two bytes and up to two line ends of two
+// bytes (CR LF where the host's text files have them).
+constexpr int APPEND_MAX = 6 * (TEXT_SIZE / 2);
+
 // True when the pair at `pair` is one of the marks that stand alone:
 // "．", "。", "，" or "、".
 bool is_punctuation(const unsigned char* pair);
-// The morphemes of a double-byte string, a line end before each new one.
-void write_morphemes(const unsigned char* pairs, std::FILE* stream);
+// The morphemes of a double-byte string, a line end before each new one,
+// written at `out` (room for APPEND_MAX bytes) with the host's text line
+// ends; returns the number of bytes.
+int write_morphemes(const unsigned char* pairs, unsigned char* out);
+// The morphemes of a text of at most TEXT_SIZE - 1 bytes, as write_morphemes.
+int text_morphemes(const unsigned char* text, unsigned char* out);
 // Splits the text into morphemes and appends them to the corpus file in one
 // write. Ends the program with a message when the file cannot be opened or
-// written.
+// written; a failed write leaves the file as it was.
 void append_morphemes(const unsigned char* text);
+// Opens the corpus file for reading without waiting on it; -1 when it cannot
+// be opened or is no file to read (a FIFO, a socket).
+int open_corpus_for_reading();
 
 // --- pair_table.cpp: reading the corpus file back --------------------------
 
-// Fills table[0, count) with every two adjacent words of the corpus file, up
-// to MAX_PAIRS; returns count. Ends the program when the file cannot be opened.
-int load_pair_table(word_pair* table);
+// Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
+// file, reusing what an earlier load of the same table read; returns the
+// number of entries. Ends the program when the file cannot be opened.
+int load_pair_table(pair_table* table);
 
 // --- sentence_walk.cpp: one utterance --------------------------------------
 
 constexpr int MAX_WALK_STEPS = 100000;  // ordinary corpora need a few dozen
 
 // A word that begins with "．" or "。".
-bool is_full_stop(const unsigned char* word);
-// Writes the start word and then successors drawn from the table, each
-// appended to `text` while it fits, until a full-stop word, then "\n". The
-// table's slots hold their word and NUL to the end, as load_pair_table
-// leaves them. A walk
-// that can no longer reach a full stop, or that runs MAX_WALK_STEPS steps,
-// is closed with "．" and a warning.
-void generate_sentence(unsigned char* word, const word_pair* table, int count, unsigned char* text);
+bool is_full_stop(const unsigned char* word, int length);
+// Writes the start word and then successors drawn from the table, until a
+// full-stop word, then "\n"; the words go into `text` as far as they fit,
+// the last one always. A walk that can no longer reach a full stop, or that
+// runs MAX_WALK_STEPS steps, is closed with "．" and a warning. The slot
+// holds the last word on return.
+void generate_sentence(unsigned char* word, pair_table* table, unsigned char* text);
 
 // --- start_word.cpp: where an utterance begins -----------------------------
 
@@ -96,6 +186,8 @@ inline char_class class_at(const unsigned char* pairs, int i)
     return pairs[i] == 0 ? CLASS_OTHER : classify_pair(pairs[i], pairs[i + 1]);
 }
 
+// Writes one message line to standard error in a single write.
+void put_message(const char* message);
 // Writes one Japanese message line and ends the program with status 1.
 [[noreturn]] void fail(const char* message);
 

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "chattora.h"
+#include "command_line.h"
+#include "std_streams.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ const char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xC
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+// 使い方　chattora [--help | --version]
+// 作業ディレクトリのmorph.txtから学んで自分と20回話し、21行の会話を標準出力に書きます。
+const char USAGE[] =
+    "\x8E\x67\x82\xA2\x95\xFB\x81\x40" "chattora [--help | --version]\n"
+    "\x8D\xEC\x8B\xC6\x83\x66\x83\x42\x83\x8C\x83\x4E\x83\x67\x83\x8A\x82\xCCmorph.txt\x82\xA9\x82\xE7"
+    "\x8A\x77\x82\xF1\x82\xC5\x8E\xA9\x95\xAA\x82\xC6" "20\x89\xF1\x98\x62\x82\xB5\x81\x41" "21\x8D\x73\x82\xCC"
+    "\x89\xEF\x98\x62\x82\xF0\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
 
 // Each line goes out as soon as it is complete, so a broken output stops the
 // run before it adds more to the corpus.
@@ -33,21 +42,26 @@ void finish_line()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    fill_closed_std_streams();
+    int answered = answer_help_or_version(argc, argv, "chattora", USAGE);
+    if (answered >= 0)
+        return answered;
+
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];
-    static word_pair table[MAX_PAIRS];
+    static pair_table table;
 
     seed_random(RANDOM_SEED);
     std::memcpy(text, SEED_SENTENCE, sizeof SEED_SENTENCE);
     for (int pass = 0; pass < UTTERANCE_COUNT; pass++) {
         append_morphemes(text);
-        int count = load_pair_table(table);
+        load_pair_table(&table);
         std::fputs(PERSONA, stdout);
         choose_start_word(start_word, text);
         std::memset(text, 0, TEXT_SIZE);
-        generate_sentence(start_word, table, count, text);
+        generate_sentence(start_word, &table, text);
         finish_line();
     }
     std::fputs(FAREWELL, stdout);

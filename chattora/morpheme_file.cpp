@@ -1,7 +1,22 @@
 // The corpus file: each text is cut into morphemes by character class, one
 // per line, and appended. The file only ever grows.
+//
+// The file is the program's whole memory, so an append is all or nothing:
+// one write at the end of the file, under a lock that other runs respect,
+// and when the write falls short (a full disk, a file-size limit) the file
+// is cut back to where it was.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "chattora.h"
 #include "sjis_scan.h"
@@ -30,24 +45,108 @@ const unsigned char MARKS[][2] = {
 // a pair with the terminating zero, and one more byte holds the terminator.
 constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
 
-// A pair writes at most a line end, its two bytes and a line end, and a text
-// has at most TEXT_SIZE / 2 pairs. One stream buffer of this size holds a
-// whole append, so the file receives it in a single write and texts of runs
-// that share the directory interleave only whole.
-constexpr int APPEND_MAX = 4 * (TEXT_SIZE / 2);
+#if defined(_WIN32)
+const unsigned char LINE_END[] = "\r\n";  // the corpus is a text file of the host
+#define O_BINARY_IF_ANY O_BINARY
+#define O_NONBLOCK_IF_ANY 0
+#else
+const unsigned char LINE_END[] = "\n";
+#define O_BINARY_IF_ANY 0
+#define O_NONBLOCK_IF_ANY O_NONBLOCK
+#endif
+constexpr int LINE_END_SIZE = sizeof LINE_END - 1;
 
-void write_pair(const unsigned char* pair, std::FILE* stream)
+unsigned char* put_line_end(unsigned char* out)
 {
-    std::putc(pair[0], stream);
-    std::putc(pair[1], stream);
+    std::memcpy(out, LINE_END, LINE_END_SIZE);
+    return out + LINE_END_SIZE;
+}
+
+unsigned char* put_pair(const unsigned char* pair, unsigned char* out)
+{
+    out[0] = pair[0];
+    out[1] = pair[1];
+    return out + 2;
+}
+
+// A FIFO or a socket would make the program wait on it, or read what was
+// never written; a regular file or a device such as /dev/null will do.
+bool is_corpus_kind(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+#if defined(S_ISFIFO) && defined(S_ISSOCK)
+    return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+#else
+    return (st.st_mode & S_IFMT) != S_IFIFO;
+#endif
+}
+
+int open_corpus_for_append()
+{
+    int fd = open(MORPHEME_FILE, O_WRONLY | O_APPEND | O_CREAT | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY, 0666);
+    if (fd >= 0 && !is_corpus_kind(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+#if !defined(_WIN32)
+// Appends of other runs wait while this one writes or mends the file.
+bool lock_corpus(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    while (fcntl(fd, F_SETLKW, &lock) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+#endif
+
+// One write at the end of the file. When it falls short, the bytes it did
+// write are cut off again, so that no torn word is left for the next text
+// to be glued onto; the lock keeps other runs' texts out of the way.
+bool write_whole_append(int fd, const unsigned char* bytes, int count)
+{
+#if defined(_WIN32)
+    long long before = _lseeki64(fd, 0, SEEK_END);
+    int written = _write(fd, bytes, static_cast<unsigned>(count));
+    if (written == count)
+        return true;
+    if (before >= 0 && written > 0)
+        _chsize_s(fd, before);
+    return false;
+#else
+    bool locked = lock_corpus(fd, F_WRLCK);  // files that take no locks are written all the same
+    off_t before = lseek(fd, 0, SEEK_END);
+    ssize_t written = write(fd, bytes, static_cast<std::size_t>(count));
+    bool whole = written == count;
+    if (!whole && written > 0 && before >= 0) {
+        int mended = ftruncate(fd, before);  // when even that fails, the message is all that is left
+        (void)mended;
+    }
+    if (locked)
+        lock_corpus(fd, F_UNLCK);
+    return whole;
+#endif
 }
 
 }  // namespace
 
+void put_message(const char* message)
+{
+    std::fwrite(message, 1, std::strlen(message), stderr);
+}
+
 [[noreturn]] void fail(const char* message)
 {
     std::fflush(stdout);
-    std::fputs(message, stderr);
+    put_message(message);
     std::exit(1);
 }
 
@@ -60,42 +159,60 @@ bool is_punctuation(const unsigned char* pair)
     return false;
 }
 
-void write_morphemes(const unsigned char* pairs, std::FILE* stream)
+int write_morphemes(const unsigned char* pairs, unsigned char* out)
 {
+    unsigned char* o = out;
     char_class prev = class_at(pairs, 0);
     int i = 0;
     while (i < TEXT_SIZE && pairs[i] != 0) {
         if (is_punctuation(pairs + i)) {
-            std::putc('\n', stream);
-            write_pair(pairs + i, stream);
-            std::putc('\n', stream);
+            o = put_line_end(o);
+            o = put_pair(pairs + i, o);
+            o = put_line_end(o);
             i += 2;
             prev = class_at(pairs, i);
         } else {
             char_class cur = class_at(pairs, i);
             if (cur != prev) {
-                std::putc('\n', stream);
+                o = put_line_end(o);
                 prev = cur;
             }
-            write_pair(pairs + i, stream);
+            o = put_pair(pairs + i, o);
             i += 2;
         }
     }
+    return static_cast<int>(o - out);
+}
+
+int text_morphemes(const unsigned char* text, unsigned char* out)
+{
+    unsigned char pairs[PAIRS_SIZE];
+    extract_double_bytes(pairs, text, bounded_length(text, TEXT_SIZE - 1));
+    return write_morphemes(pairs, out);
 }
 
 void append_morphemes(const unsigned char* text)
 {
-    std::FILE* file = std::fopen(MORPHEME_FILE, "a");
-    if (file == nullptr)
+#if !defined(_WIN32)
+    // Past a file-size limit a write should fail and say so, not kill the run.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
+    int fd = open_corpus_for_append();
+    if (fd < 0)
         fail(APPEND_OPEN_ERROR);
-    char buffer[APPEND_MAX + 1];
-    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-
-    unsigned char pairs[PAIRS_SIZE];
-    extract_double_bytes(pairs, text, bounded_length(text, TEXT_SIZE));
-    write_morphemes(pairs, file);
-
-    bool write_failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || write_failed)
+    unsigned char bytes[APPEND_MAX];
+    int count = text_morphemes(text, bytes);
+    bool written = count == 0 || write_whole_append(fd, bytes, count);
+    if (close(fd) != 0 || !written)
         fail(APPEND_WRITE_ERROR);
+}
+
+int open_corpus_for_reading()
+{
+    int fd = open(MORPHEME_FILE, O_RDONLY | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY);
+    if (fd >= 0 && !is_corpus_kind(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }

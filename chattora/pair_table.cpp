@@ -1,7 +1,20 @@
-// Reading the corpus file back as a table of adjacent word pairs. The file
-// is read a block at a time; each word is one bounded line read, cut at 47
-// bytes as the word slots demand.
+// Reading the corpus file back as a table of adjacent word pairs.
+//
+// A word is one bounded line read: at most 47 bytes, up to and including the
+// first line end. CR LF counts as one line end wherever the file was written,
+// so a corpus moves between hosts unchanged; a CR anywhere else is data.
+//
+// Every load reads the file from its start, since other runs may append to
+// it at any time. What an earlier load read is kept: while the file still
+// begins with the same bytes, the entries up to its last whole line stand
+// and only what follows is parsed.
 #include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "chattora.h"
 
@@ -12,141 +25,170 @@ const char READ_OPEN_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
     "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
 // 警告　形態素数を10000個に制限します
-const char LIMIT_WARNING_BEFORE[] = "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0";
-const char LIMIT_WARNING_AFTER[] = "\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
+const char LIMIT_WARNING[] =
+    "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0"
+    "10000\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
 
 constexpr int READ_BLOCK = 65536;
-constexpr std::uint64_t ONES = 0x0101010101010101u;
-constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+constexpr int FILE_CAPACITY = static_cast<int>(sizeof pair_table::file);
+// A word takes at most 47 bytes and a CR LF, and one byte more tells a CR
+// LF from a CR.
+constexpr int WORD_LOOKAHEAD = WORD_SIZE + 1;
+static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + WORD_LOOKAHEAD + READ_BLOCK,
+              "the bytes of MAX_PAIRS + 1 words and one block more fit");
 
-struct line_source {
-    std::FILE* file;
-    unsigned char block[READ_BLOCK];
-    int pos;
-    int end;
-    bool over;  // end of file or a read error
+// The part of the file read so far, in the table's buffer.
+struct reading {
+    int fd;
+    int end;    // bytes in the buffer
+    bool over;  // the end of the file, or a read error: nothing more comes
 };
 
-bool refill(line_source* src)
+int read_some(int fd, unsigned char* to, int count)
 {
-    if (src->over)
-        return false;
-    src->pos = 0;
-    src->end = static_cast<int>(std::fread(src->block, 1, READ_BLOCK, src->file));
-    if (src->end < READ_BLOCK)
-        src->over = true;  // at the end, or after a read error, reading stops
-    return src->end > 0;
+    return static_cast<int>(read(fd, to, static_cast<unsigned>(count)));
 }
 
-// The 8 bytes at p, the first in the low byte, whatever the machine's order.
-inline std::uint64_t load_word(const unsigned char* p)
+// Makes sure that a whole word from `at` on is in the buffer, or all the rest
+// of the file.
+void read_ahead(pair_table* t, reading* r, int at)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-#else
-    std::uint64_t w = 0;
-    for (int k = 7; k >= 0; k--)
-        w = w << 8 | p[k];
-    return w;
-#endif
+    while (!r->over && r->end - at < WORD_LOOKAHEAD) {
+        int room = FILE_CAPACITY - r->end;
+        int got = read_some(r->fd, t->file + r->end, room < READ_BLOCK ? room : READ_BLOCK);
+        if (got <= 0)
+            r->over = true;
+        else
+            r->end += got;
+    }
 }
 
-inline void store_word(unsigned char* p, std::uint64_t w)
+// Whether the file still begins with the bytes up to the last whole line
+// that the last load read. Leaves the buffer's end there.
+bool same_beginning(pair_table* t, reading* r)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(p, &w, 8);
-#else
-    for (int k = 0; k < 8; k++)
-        p[k] = static_cast<unsigned char>(w >> (8 * k));
-#endif
+    static unsigned char block[READ_BLOCK];
+    while (r->end < t->stable_bytes) {
+        int want = t->stable_bytes - r->end;
+        int got = read_some(r->fd, block, want < READ_BLOCK ? want : READ_BLOCK);
+        if (got <= 0 || std::memcmp(block, t->file + r->end, static_cast<std::size_t>(got)) != 0)
+            return false;
+        r->end += got;
+    }
+    return true;
 }
 
-// The high bit of every byte of w that is zero or a line end: exact for the
-// lowest such byte, which is all that is asked of it.
-inline std::uint64_t line_or_zero_bytes(std::uint64_t w)
+// One word from *at: its bytes go to `word`, its length to *length. Returns
+// false when nothing is left; sets *line_ended when the read took a line end.
+bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* word, int* length, bool* line_ended)
 {
-    std::uint64_t nl = w ^ ('\n' * ONES);
-    return ((w - ONES) & ~w & HIGHS) | ((nl - ONES) & ~nl & HIGHS);
-}
-
-// One bounded line read into a word slot: at most WORD_SIZE - 1 bytes, up to
-// and including the first "\n". The word is what the read took up to its
-// "\n" or its first zero byte, whichever comes first; the rest of the slot
-// is NUL. Returns false when the read took nothing.
-bool read_word(line_source* src, unsigned char* slot)
-{
-    std::memset(slot, 0, WORD_SIZE);
+    const unsigned char* file = t->file;
+    int p = *at;
+    // The usual word: a short line with no zero byte, copied whole.
+    int ahead = r->end - p < MAX_WORD ? r->end - p : MAX_WORD;
+    const void* nl = std::memchr(file + p, '\n', static_cast<std::size_t>(ahead));
+    if (nl != nullptr) {
+        int n = static_cast<int>(static_cast<const unsigned char*>(nl) - (file + p));
+        if (std::memchr(file + p, 0, static_cast<std::size_t>(n)) == nullptr) {
+            std::memcpy(word, file + p, static_cast<std::size_t>(n));
+            *length = n > 0 && file[p + n - 1] == '\r' ? n - 1 : n;
+            *line_ended = true;
+            *at = p + n + 1;
+            return true;
+        }
+    }
+    // The rest a byte at a time: long lines, zero bytes, the end of the file.
     int taken = 0;
-    // Eight bytes at a time while none of them ends the word.
-    while (taken + 8 <= WORD_SIZE - 1 && src->end - src->pos >= 8) {
-        std::uint64_t w = load_word(src->block + src->pos);
-        std::uint64_t stops = line_or_zero_bytes(w);
-        if (stops != 0) {
-            int k = __builtin_ctzll(stops) / 8;
-            if (src->block[src->pos + k] == '\n') {  // the usual end of a word
-                store_word(slot + taken, k == 0 ? 0 : w & (~std::uint64_t{0} >> (64 - 8 * k)));
-                src->pos += k + 1;
-                return true;
-            }
-            break;  // a zero byte: the slow way below
-        }
-        store_word(slot + taken, w);
-        taken += 8;
-        src->pos += 8;
-    }
-    // The rest a byte at a time: near the end of a block, after a zero byte,
-    // or for the last bytes of a piece that fills the slot.
-    int length = -1;  // where the word ends, once known
-    while (taken < WORD_SIZE - 1) {
-        if (src->pos == src->end && !refill(src))
-            break;
-        unsigned char c = src->block[src->pos++];
+    int kept = -1;  // the word ends at its first zero byte, once one is seen
+    *line_ended = false;
+    while (taken < MAX_WORD && p < r->end) {
+        unsigned char c = file[p++];
+        if (c == '\r' && p < r->end && file[p] == '\n')
+            c = file[p++];
         if (c == '\n') {
-            taken++;
-            if (length < 0)
-                length = taken - 1;
+            *line_ended = true;
             break;
         }
-        if (c == 0 && length < 0)
-            length = taken;
-        if (length < 0)
-            slot[taken] = c;
-        taken++;
+        if (c == 0 && kept < 0)
+            kept = taken;
+        word[taken++] = c;
     }
-    return taken > 0;
+    if (p == *at)
+        return false;
+    *length = kept < 0 ? taken : kept;
+    *at = p;
+    return true;
+}
+
+// Parses words from the stable point on until the table is full or the file
+// ends. False when the table has no room for another distinct word.
+bool parse_words(pair_table* t, reading* r)
+{
+    int at = t->stable_bytes;
+    int words = t->stable_words;
+    int last = t->stable_last;
+    while (words < MAX_PAIRS + 1) {
+        read_ahead(t, r, at);
+        unsigned char word[MAX_WORD];
+        int length = 0;
+        bool line_ended = false;
+        if (!read_word(t, r, &at, word, &length, &line_ended))
+            break;
+        int w = intern_word(t, word, length);
+        if (w == NO_WORD)
+            return false;
+        if (words > 0)
+            add_pair(t, last, w);
+        last = w;
+        words++;
+        if (line_ended) {
+            t->stable_bytes = at;
+            t->stable_words = words;
+            t->stable_last = last;
+        }
+    }
+    return true;
+}
+
+void start_afresh(pair_table* t)
+{
+    clear_pair_table(t);
+    t->stable_bytes = 0;
+    t->stable_words = 0;
+    t->stable_last = NO_WORD;
+}
+
+int open_or_fail()
+{
+    int fd = open_corpus_for_reading();
+    if (fd < 0)
+        fail(READ_OPEN_ERROR);
+    return fd;
 }
 
 }  // namespace
 
-int load_pair_table(word_pair* table)
+int load_pair_table(pair_table* t)
 {
-    static line_source src;
-    src.file = std::fopen(MORPHEME_FILE, "r");
-    if (src.file == nullptr)
-        fail(READ_OPEN_ERROR);
-    src.pos = 0;
-    src.end = 0;
-    src.over = false;
-
-    // Each word is read straight into the `next` of its entry; the entry
-    // after it starts with a copy of it.
-    unsigned char first[WORD_SIZE];
-    read_word(&src, first);  // an empty file ends the loop below at once
-    const unsigned char* previous = first;
-    int count = 0;
-    while (read_word(&src, table[count].next)) {
-        std::memcpy(table[count].prev, previous, WORD_SIZE);
-        previous = table[count].next;
-        count++;
-        if (count == MAX_PAIRS) {
-            std::fputs(LIMIT_WARNING_BEFORE, stderr);
-            std::fprintf(stderr, "%d", MAX_PAIRS);
-            std::fputs(LIMIT_WARNING_AFTER, stderr);
-            break;
-        }
+    reading r = {open_or_fail(), 0, false};
+    if (t->load_known && same_beginning(t, &r)) {
+        truncate_pairs(t, t->stable_words > 0 ? t->stable_words - 1 : 0);
+    } else {
+        close(r.fd);
+        r = {open_or_fail(), 0, false};
+        start_afresh(t);
     }
-    std::fclose(src.file);
-    return count;
+    if (!parse_words(t, &r)) {
+        // Only words that later loads dropped again can have filled the
+        // table: start again with none.
+        close(r.fd);
+        r = {open_or_fail(), 0, false};
+        start_afresh(t);
+        parse_words(t, &r);
+    }
+    close(r.fd);
+    t->load_known = true;
+    if (t->count == MAX_PAIRS)
+        put_message(LIMIT_WARNING);
+    return t->count;
 }

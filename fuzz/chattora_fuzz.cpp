@@ -60,13 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data + length, 1, size - length, corpus);
     std::fclose(corpus);
 
-    static word_pair table[MAX_PAIRS];
+    static pair_table table;
     static unsigned char word[WORD_SIZE];
     seed_random(seed);
     append_morphemes(text);
-    int count = load_pair_table(table);
-    for (int e = 0; e < count; e++) {
-        if (!terminated(table[e].prev, WORD_SIZE) || !terminated(table[e].next, WORD_SIZE))
+    int count = load_pair_table(&table);
+    if (count != table.count || count < 0 || count > MAX_PAIRS)
+        std::abort();
+    for (int w = 0; w < table.word_count; w++) {
+        if (word_length(&table, w) > MAX_WORD || std::memchr(word_bytes(&table, w), 0, static_cast<std::size_t>(word_length(&table, w))))
             std::abort();
     }
     choose_start_word(word, text);
@@ -74,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (start_length < 4 || start_length > MAX_START_WORD)
         std::abort();
     std::memset(text, 0, TEXT_SIZE);
-    generate_sentence(word, table, count, text);  // a walk that never ends trips the time limit
-    if (!terminated(text, TEXT_SIZE) || !terminated(word, WORD_SIZE) || !is_full_stop(word))
+    generate_sentence(word, &table, text);  // a walk that never ends trips the time limit
+    int kept = bounded_length(text, TEXT_SIZE);
+    int last = bounded_length(word, WORD_SIZE);
+    if (kept == TEXT_SIZE || !terminated(word, WORD_SIZE) || !is_full_stop(word, last))
+        std::abort();
+    // the utterance is stored with its last word, or at least that word's mark
+    bool whole = kept >= last && std::memcmp(text + kept - last, word, static_cast<std::size_t>(last)) == 0;
+    if (!whole && (kept < 2 || std::memcmp(text + kept - 2, word, 2) != 0))
         std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,19 +15,9 @@ namespace {
 using namespace sj;
 using pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::string slot_string(const unsigned char* slot)
+std::string word_string(const pair_table* table, int w)
 {
-    return std::string(reinterpret_cast<const char*>(slot), static_cast<std::size_t>(bounded_length(slot, WORD_SIZE)));
-}
-
-// A slot is filled to its end: the word, then NUL only.
-bool filled_to_end(const unsigned char* slot)
-{
-    for (int k = bounded_length(slot, WORD_SIZE); k < WORD_SIZE; k++) {
-        if (slot[k] != 0)
-            return false;
-    }
-    return true;
+    return std::string(reinterpret_cast<const char*>(word_bytes(table, w)), static_cast<std::size_t>(word_length(table, w)));
 }
 
 class Load : public WorkDir {
@@ -34,18 +25,36 @@ protected:
     pairs load(const std::string& content)
     {
         write_file("morph.txt", content);
+        return load_again();
+    }
+
+    // Loads the file as it is now, into the same table as before.
+    pairs load_again()
+    {
         testing::internal::CaptureStderr();
-        int count = load_pair_table(table_.data());
+        int count = load_pair_table(table_.get());
         warning_ = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count, table_->count);
         pairs result;
-        for (int e = 0; e < count; e++) {
-            EXPECT_TRUE(filled_to_end(table_[e].prev) && filled_to_end(table_[e].next)) << e;
-            result.emplace_back(slot_string(table_[e].prev), slot_string(table_[e].next));
-        }
+        for (int e = 0; e < count; e++)
+            result.emplace_back(word_string(table_.get(), table_->prev[e]), word_string(table_.get(), table_->next[e]));
         return result;
     }
 
-    std::vector<word_pair> table_ = std::vector<word_pair>(MAX_PAIRS);
+    // The same file loaded by a table that has never read anything.
+    static pairs fresh_load()
+    {
+        auto table = std::make_unique<pair_table>();
+        testing::internal::CaptureStderr();
+        int count = load_pair_table(table.get());
+        testing::internal::GetCapturedStderr();
+        pairs result;
+        for (int e = 0; e < count; e++)
+            result.emplace_back(word_string(table.get(), table->prev[e]), word_string(table.get(), table->next[e]));
+        return result;
+    }
+
+    std::unique_ptr<pair_table> table_ = std::make_unique<pair_table>();
     std::string warning_;
 };
 
@@ -70,6 +79,12 @@ TEST_P(LoadCases, StoresEveryTwoAdjacentWords)
 }
 
 const std::string BYTES_47(47, 'a');
+const std::string KANJI_24 = [] {
+    std::string s;
+    for (int k = 0; k < 24; k++)
+        s += KAN;
+    return s;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadCases,
@@ -91,7 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {{std::string(46, 'a') + "\x8A", "\xBF"}}},
         // a zero byte ends the word; the rest of that read is dropped
         load_case{"ZeroByteInALine", std::string("ab\0cd\n", 6) + WO + "\n", {{"ab", WO}}},
-        load_case{"CarriageReturnStays", JINKOU + "\r\n" + WO + "\r\n", {{JINKOU + "\r", WO + "\r"}}}),
+        // Lines of 47, 48 and 94 bytes and a run of 24 kanji after the first
+        // line, where a block of the file no longer starts with the line.
+        load_case{"LongLinesAfterTheFirst", WO + "\n" + BYTES_47 + "\n" + BYTES_47 + "b\n" + BYTES_47 + BYTES_47 + "\n" +
+                                                KANJI_24 + "\n" + WO + "\n",
+                  {{WO, BYTES_47}, {BYTES_47, ""}, {"", BYTES_47}, {BYTES_47, "b"}, {"b", BYTES_47}, {BYTES_47, BYTES_47},
+                   {BYTES_47, ""}, {"", KANJI_24.substr(0, 47)}, {KANJI_24.substr(0, 47), "\xBF"}, {"\xBF", WO}}},
+        // A line end written as CR LF is one line end; any other CR is data.
+        load_case{"CrLfIsOneLineEnd", JINKOU + "\r\n" + WO + "\r\n" + NI + "\n", {{JINKOU, WO}, {WO, NI}}},
+        load_case{"ALoneCrIsData", JINKOU + "\r" + WO + "\n\r\r\n" + NI, {{JINKOU + "\r" + WO, "\r"}, {"\r", NI}}},
+        load_case{"ACrAtTheVeryEndIsData", WO + "\n" + NI + "\r", {{WO, NI + "\r"}}},
+        load_case{"CrLfAfter46Bytes", std::string(46, 'a') + "\r\n" + WO + "\r\n", {{std::string(46, 'a'), WO}}},
+        // the pieces are cut from the line as read: CR LF after 47 bytes ends it with an empty word
+        load_case{"CrLfAfter47Bytes", BYTES_47 + "\r\n" + WO + "\r\n", {{BYTES_47, ""}, {"", WO}}},
+        load_case{"ZeroByteBeforeCrLf", std::string("ab\0c\r\n", 6) + WO + "\n", {{"ab", WO}}}),
     [](const testing::TestParamInfo<load_case>& param_info) { return param_info.param.name; });
 
 std::string numbered_words(int n)
@@ -148,11 +176,57 @@ TEST_F(Load, ALoadAfterAnAppendKeepsTheFirstEntries)
     EXPECT_EQ(second, pairs({{JINKOU_MUNOU, WO}, {WO, JINKOU_JINKAKU}}));
 }
 
+// Each load reuses what the last one read while the file begins the same
+// way; whatever the file turned into, the table must be what a table that
+// never read anything makes of it.
+TEST_F(Load, EveryChangeOfTheFileGivesWhatAFreshLoadGives)
+{
+    const std::string seed_lines = JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n";
+    const std::string many = [&] {
+        std::string s;
+        for (int k = 0; k < 3000; k++)
+            s += seed_lines;
+        return s;
+    }();
+    const struct {
+        const char* name;
+        std::string content;
+    } steps[] = {
+        {"a first load", seed_lines},
+        {"appended to", seed_lines + SHOUKA + "\n"},
+        {"a last line without its line end", seed_lines + SHOUKA + "\n" + SASEYOU},
+        {"that line grown", seed_lines + SHOUKA + "\n" + SASEYOU + TEN},
+        {"that line ended", seed_lines + SHOUKA + "\n" + SASEYOU + TEN + "\n"},
+        {"ending in a CR", seed_lines + SHOUKA + "\r"},
+        {"the CR now before a LF", seed_lines + SHOUKA + "\r\n"},
+        {"rewritten with the same length", JINKOU_JINKAKU + "\n" + WO + "\n" + JINKOU_MUNOU + "\n" + NI + "\n" + SHOUKA + "\r\n"},
+        {"shrunk", JINKOU_JINKAKU + "\n"},
+        {"past the pair limit", many},
+        {"past the limit and appended to", many + SHOUKA + "\n"},
+        {"changed inside the part that is read", "x" + many.substr(1)},
+        {"emptied", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        pairs got = load(step.content);
+        EXPECT_EQ(got, fresh_load());
+    }
+}
+
+// After its first load, a table changed by hand is loaded afresh.
+TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
+{
+    load(JINKOU_MUNOU + "\n" + WO + "\n");
+    int w = intern_word(table_.get(), reinterpret_cast<const unsigned char*>(KANJI.data()), static_cast<int>(KANJI.size()));
+    ASSERT_TRUE(add_pair(table_.get(), w, w));
+    EXPECT_EQ(load_again(), pairs({{JINKOU_MUNOU, WO}}));
+}
+
 TEST_F(Load, FailsWithoutTheFile)
 {
-    std::vector<word_pair> table(MAX_PAIRS);
+    auto table = std::make_unique<pair_table>();
     // エラー　ファイルmorph.txtがありません
-    EXPECT_EXIT(load_pair_table(table.data()), testing::ExitedWithCode(1),
+    EXPECT_EXIT(load_pair_table(table.get()), testing::ExitedWithCode(1),
                 testing::Eq(FILE_ERROR + "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n"));
 }
 

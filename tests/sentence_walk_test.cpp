@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,13 +24,23 @@ void put_slot(unsigned char* slot, const std::string& word)
     std::memcpy(slot, word.data(), word.size());
 }
 
-std::vector<word_pair> make_table(const entries& list)
+int word_number(pair_table* table, const std::string& word)
 {
-    std::vector<word_pair> table(list.size() + 1);
-    for (std::size_t e = 0; e < list.size(); e++) {
-        put_slot(table[e].prev, list[e].first);
-        put_slot(table[e].next, list[e].second);
-    }
+    return intern_word(table, reinterpret_cast<const unsigned char*>(word.data()), static_cast<int>(word.size()));
+}
+
+// A table of exactly these entries, in this order.
+void fill_table(pair_table* table, const entries& list)
+{
+    clear_pair_table(table);
+    for (const auto& entry : list)
+        ASSERT_TRUE(add_pair(table, word_number(table, entry.first), word_number(table, entry.second)));
+}
+
+std::unique_ptr<pair_table> make_table(const entries& list)
+{
+    auto table = std::make_unique<pair_table>();
+    fill_table(table.get(), list);
     return table;
 }
 
@@ -51,23 +62,31 @@ struct walk {
     std::string last_word;
 };
 
-walk run_walk(const entries& list, const std::string& start, std::uint32_t seed = RANDOM_SEED)
+walk walk_on(pair_table* table, const std::string& start, std::uint32_t seed = RANDOM_SEED)
 {
-    std::vector<word_pair> table = make_table(list);
     unsigned char word[WORD_SIZE];
     put_slot(word, start);
     unsigned char text[TEXT_SIZE] = {0};
     seed_random(seed);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    generate_sentence(word, table.data(), static_cast<int>(list.size()), text);
+    generate_sentence(word, table, text);
     walk w;
     w.out = testing::internal::GetCapturedStdout();
     w.err = testing::internal::GetCapturedStderr();
     EXPECT_LT(bounded_length(text, TEXT_SIZE), TEXT_SIZE);
     w.text = reinterpret_cast<const char*>(text);
-    w.last_word = std::string(reinterpret_cast<const char*>(word), static_cast<std::size_t>(bounded_length(word, WORD_SIZE)));
+    int n = bounded_length(word, WORD_SIZE);
+    for (int k = n; k < WORD_SIZE; k++)
+        EXPECT_EQ(word[k], 0) << "the slot is NUL after its word";
+    w.last_word = std::string(reinterpret_cast<const char*>(word), static_cast<std::size_t>(n));
     return w;
+}
+
+walk run_walk(const entries& list, const std::string& start, std::uint32_t seed = RANDOM_SEED)
+{
+    auto table = make_table(list);
+    return walk_on(table.get(), start, seed);
 }
 
 TEST(Walk, OneStepToTheFullStop)
@@ -157,33 +176,76 @@ TEST(Walk, TheEmptyStartWordWritesNothingForItself)
     EXPECT_EQ(w.out, KANJI + MARU + "\n");
 }
 
-TEST(Walk, AWordEndsAtItsFirstZeroByte)
+// Distinct words of `bytes` bytes: kanji pairs, numbered by their second byte.
+std::vector<std::string> distinct_words(int count, int bytes)
 {
-    entries list = {{KANJI, std::string("ab\0cd", 5)}, {"ab", TEN}};
-    walk w = run_walk(list, KANJI);
-    EXPECT_EQ(w.out, KANJI + "ab" + TEN + "\n");
-}
-
-TEST(Walk, TheTextTakesWholeWordsUntilOneDoesNotFit)
-{
-    // Fifteen distinct words of 46 bytes in a chain to a full stop.
     std::vector<std::string> words;
-    for (int w = 0; w < 15; w++) {
+    for (int w = 0; w < count; w++) {
         std::string word;
-        for (int k = 0; k < 23; k++)
+        for (int k = 0; k < bytes / 2; k++)
             word += std::string("\x88") + static_cast<char>(0x9F + w);
         words.push_back(word);
     }
-    words.push_back(TEN);
-    walk w = run_walk(chain(words), words[0]);
-    std::string all, kept;
-    for (std::size_t k = 0; k < words.size(); k++) {
-        all += words[k];
-        if (k < 11)  // 11 * 46 = 506 bytes; the 12th word does not fit, nor does any after it
-            kept += words[k];
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t count)
+{
+    std::string s;
+    for (std::size_t k = 0; k < count && k < words.size(); k++)
+        s += words[k];
+    return s;
+}
+
+TEST(Walk, TheTextKeepsWordsWhileTheyLeaveRoomForTheFullStop)
+{
+    const std::vector<std::string> w46 = distinct_words(15, 46);
+    const std::string LONG_STOP = TEN + std::string(44, 'a');  // a full-stop word of 46 bytes
+    auto words = [&](std::size_t count, std::vector<std::string> after) {
+        std::vector<std::string> list(w46.begin(), w46.begin() + static_cast<long>(count));
+        list.insert(list.end(), after.begin(), after.end());
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> words;  // a chain from the first word to the full stop
+        std::string kept;
+    } cases[] = {
+        {"exactly 511 bytes", words(11, {"abc", TEN}), joined(w46, 11) + "abc" + TEN},
+        // 506 + 5 bytes would fill the buffer and leave no room for the full stop
+        {"the last word before the stop would reach 511", words(11, {"abcde", TEN}), joined(w46, 11) + TEN},
+        {"once a word does not fit, none after it does", words(15, {"ab", TEN}), joined(w46, 11) + TEN},
+        {"a long last word that does not fit keeps its mark", words(11, {LONG_STOP}), joined(w46, 11) + TEN},
+        {"a long last word that fits is kept whole", words(10, {LONG_STOP}), joined(w46, 10) + LONG_STOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        walk w = run_walk(chain(c.words), c.words[0]);
+        EXPECT_EQ(w.out, joined(c.words, c.words.size()) + "\n");  // the printed line has every word
+        EXPECT_EQ(w.text, c.kept);
+        EXPECT_EQ(w.last_word, c.words.back());
     }
-    EXPECT_EQ(w.out, all + "\n");
-    EXPECT_EQ(w.text, kept);
+}
+
+TEST(Walk, TheStepCapClosesAWalkThatCouldEndButDoesNot)
+{
+    // A dead end jumps to a drawn entry's `next`: the same dead end, but for
+    // the last entry, whose `next` is a full stop. This seed (found by trying
+    // seeds in turn) draws that entry in none of its first MAX_WALK_STEPS draws.
+    const std::uint32_t seed = 1677065786;
+    seed_random(seed);
+    for (int k = 0; k < MAX_WALK_STEPS; k++)
+        ASSERT_NE(random_below(MAX_PAIRS), MAX_PAIRS - 1) << "the fixture needs another seed";
+    entries list(MAX_PAIRS - 1, {KANA, KANJI});
+    list.emplace_back(KANA, TEN);
+    walk w = run_walk(list, KANJI, seed);
+    std::string all;
+    for (int k = 0; k <= MAX_WALK_STEPS; k++)
+        all += KANJI;
+    EXPECT_EQ(w.out, all + TEN + "\n");
+    EXPECT_EQ(w.err, ENDLESS_WARNING);
+    EXPECT_EQ(w.text, all.substr(0, 127 * KANJI.size()) + TEN);  // 127 words of 4 bytes leave room for the mark
+    EXPECT_EQ(w.last_word, TEN);
 }
 
 TEST(Walk, WithNoFullStopAnywhereTheWalkClosesAtOnce)
@@ -236,12 +298,27 @@ TEST(Walk, ADeadEndCanStillReachAFullStopThroughAJump)
     }
 }
 
-TEST(Walk, AChangedTableOfTheSameSizeIsIndexedAfresh)
+// One table, changed between walks in every way a table can change: the
+// walk must follow the entries as they are, never what they were.
+TEST(Walk, ATableThatChangesBetweenWalks)
 {
-    walk first = run_walk({{KANJI, KANA}, {KANA, TEN}}, KANJI);
-    walk second = run_walk({{KANJI, JIKAN}, {JIKAN, MARU}}, KANJI);
-    EXPECT_EQ(first.out, KANJI + KANA + TEN + "\n");
-    EXPECT_EQ(second.out, KANJI + JIKAN + MARU + "\n");
+    auto table = make_table({{KANJI, KANA}, {KANA, TEN}});
+    EXPECT_EQ(walk_on(table.get(), KANJI).out, KANJI + KANA + TEN + "\n");
+
+    fill_table(table.get(), {{KANJI, JIKAN}, {JIKAN, MARU}});  // same size, other words
+    EXPECT_EQ(walk_on(table.get(), KANJI).out, KANJI + JIKAN + MARU + "\n");
+
+    truncate_pairs(table.get(), 1);  // shrunk: no full stop is left
+    walk shrunk = walk_on(table.get(), KANJI);
+    EXPECT_EQ(shrunk.out, KANJI + TEN + "\n");
+    EXPECT_EQ(shrunk.err, ENDLESS_WARNING);
+
+    // grown again: 時間 goes on to a closed loop, or to 。
+    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), JIKAN), word_number(table.get(), KANA)));
+    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), KANA), word_number(table.get(), JIKAN)));
+    EXPECT_EQ(walk_on(table.get(), KANJI).err, ENDLESS_WARNING);
+    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), KANA), word_number(table.get(), MARU)));
+    EXPECT_EQ(walk_on(table.get(), KANJI).err, "");
 }
 
 TEST(FullStop, FirstTwoBytes)
@@ -252,9 +329,9 @@ TEST(FullStop, FirstTwoBytes)
     } cases[] = {{TEN, true}, {MARU, true}, {TEN + KANA, true}, {COMMA, false}, {TOUTEN, false},
                  {"", false}, {"\x81", false}, {KANJI, false}};
     for (const auto& c : cases) {
-        unsigned char slot[WORD_SIZE];
-        put_slot(slot, c.word);
-        EXPECT_EQ(is_full_stop(slot), c.stop) << c.word;
+        EXPECT_EQ(is_full_stop(reinterpret_cast<const unsigned char*>(c.word.data()), static_cast<int>(c.word.size())),
+                  c.stop)
+            << c.word;
     }
 }
 

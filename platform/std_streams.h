@@ -1,0 +1,52 @@
+// What every program of the suite does with its standard streams before it
+// opens anything, the same way on every host.
+#ifndef PLATFORM_STD_STREAMS_H
+#define PLATFORM_STD_STREAMS_H
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+// A program started with standard input, output or error closed would get
+// that descriptor for the first file it opens, and its messages or output
+// would go into that file. Each closed one is filled with the null device,
+// opened the wrong way round so that reading standard input or writing
+// standard output fails, and is reported, as it would have had the stream
+// stayed closed.
+inline void fill_closed_std_streams()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+#if defined(_WIN32)
+        if (_get_osfhandle(fd) != -1)
+            continue;
+        int filler = _open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
+        if (filler >= 0 && filler != fd) {
+            _dup2(filler, fd);
+            _close(filler);
+        }
+#else
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one.
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+            _exit(1);  // nothing safe to write to and nothing opened: give up at once
+#endif
+    }
+}
+
+// Input goes to the programs byte for byte: on Windows the C runtime would
+// otherwise fold CR LF and stop at a 0x1A byte.
+inline void binary_stdin()
+{
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
+#endif
