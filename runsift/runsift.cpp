@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command_line.h"
 #include "sift.h"
+#include "std_streams.h"
 
 namespace {
 
@@ -22,6 +24,15 @@ const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
+// 使い方　runsift < 入力 > 出力
+// シフトJISのテキストから漢字とカタカナの連なりだけを取り出し、連なりごとに改行して書きます。
+const char HELP[] =
+    "\x8E\x67\x82\xA2\x95\xFB\x81\x40runsift < \x93\xFC\x97\xCD > \x8F\x6F\x97\xCD\n"
+    "\x83\x56\x83\x74\x83\x67JIS\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xA9\x82\xE7\x8A\xBF\x8E\x9A\x82\xC6"
+    "\x83\x4A\x83\x5E\x83\x4A\x83\x69\x82\xCC\x98\x41\x82\xC8\x82\xE8\x82\xBE\x82\xAF\x82\xF0\x8E\xE6\x82\xE8\x8F\x6F"
+    "\x82\xB5\x81\x41\x98\x41\x82\xC8\x82\xE8\x82\xB2\x82\xC6\x82\xC9\x89\xFC\x8D\x73\x82\xB5\x82\xC4\x8F\x91\x82\xAB"
+    "\x82\xDC\x82\xB7\x81\x42\n";
+
 // Input is sifted a slice at a time so that one slice's output always fits
 // the output buffer.
 constexpr int SIFT_SLICE = RUN_BUFFER_SIZE / 2;
@@ -29,7 +40,7 @@ static_assert(sift_output_bound(SIFT_SLICE) <= RUN_BUFFER_SIZE, "a slice's outpu
 
 [[noreturn]] void fail(const char* message)
 {
-    std::fputs(message, stderr);
+    std::fwrite(message, 1, std::strlen(message), stderr);
     std::exit(1);
 }
 
@@ -67,8 +78,14 @@ void sift_and_write(run_state* state, const unsigned char* in, int count, unsign
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    fill_closed_std_streams();
+    int answered = answer_help_or_version(argc, argv, "runsift", HELP);
+    if (answered >= 0)
+        return answered;
+    binary_stdin();
+
     static unsigned char input[RUN_BUFFER_SIZE];
     static unsigned char output[RUN_BUFFER_SIZE];
     run_state state = RUN_STATE_START;

@@ -277,11 +277,18 @@ int sift_runs_blocks(run_state* state, const unsigned char* in, int count, unsig
     return static_cast<int>(o - out);
 }
 
+// Asked once; a plain flag rather than a local static, whose guard would
+// need the C++ runtime.
+int block_path = -1;  // not yet known
+
 bool have_block_path()
 {
-    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-                             __builtin_cpu_supports("popcnt");
-    return have;
+    if (block_path < 0) {
+        __builtin_cpu_init();
+        block_path = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                     __builtin_cpu_supports("popcnt");
+    }
+    return block_path != 0;
 }
 
 #endif

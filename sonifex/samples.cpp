@@ -183,13 +183,19 @@ unsigned read_digits(byte_source* src, const unsigned char** at_byte)
     return value;
 }
 
+// One line in one write, so that lines of runs that share standard error
+// never tear.
+void put_message(const char* message)
+{
+    std::fwrite(message, 1, std::strlen(message), stderr);
+}
+
 void report_bad_value(const place& at, long long where)
 {
-    std::fputs(BAD_VALUE_BEFORE_LINE, stderr);
-    std::fprintf(stderr, "%ld", at.line);
-    std::fputs(BAD_VALUE_BEFORE_COLUMN, stderr);
-    std::fprintf(stderr, "%lld", where - at.line_start + 1);
-    std::fputs(BAD_VALUE_AFTER, stderr);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%ld%s%lld%s", BAD_VALUE_BEFORE_LINE, at.line, BAD_VALUE_BEFORE_COLUMN,
+                  where - at.line_start + 1, BAD_VALUE_AFTER);
+    put_message(line);
 }
 
 // Bits set in v, without relying on a popcount instruction.
@@ -353,7 +359,7 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
         unsigned value = read_digits(&src, &p);
         samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
         if (count == MAX_SAMPLES) {
-            std::fputs(LIMIT_WARNING, stderr);
+            put_message(LIMIT_WARNING);
             give_back(&src, p);
             return count;
         }
@@ -361,7 +367,7 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
             break;
     }
     if (src.failed) {
-        std::fputs(READ_ERROR, stderr);
+        put_message(READ_ERROR);
         *failed = true;
     }
     return count;

@@ -4,8 +4,11 @@
 // The file is created before any input is read and written front to back,
 // never sought, so a pipe or /dev/stdout works as the output.
 #include <cstdio>
+#include <cstring>
 
+#include "command_line.h"
 #include "samples.h"
+#include "std_streams.h"
 
 namespace {
 
@@ -17,12 +20,22 @@ const char FILE_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\
 const char CANNOT_OPEN[] =
     "\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 const char CANNOT_WRITE[] = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+// The usage line, then what the program does:
+// 標準入力の10進整数を256で割った余りを1個ずつ8ビットのサンプルとし、モノラル8000HzのWAVファイルに書きます。
+const char HELP[] =
+    "\x8E\x67\x82\xA2\x95\xFB\x81\x40sonifex \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\n"
+    "\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xCC" "10\x90\x69\x90\xAE\x90\x94\x82\xF0" "256\x82\xC5\x8A\x84\x82\xC1\x82\xBD"
+    "\x97\x5D\x82\xE8\x82\xF0" "1\x8C\xC2\x82\xB8\x82\xC2" "8\x83\x72\x83\x62\x83\x67\x82\xCC\x83\x54\x83\x93\x83\x76"
+    "\x83\x8B\x82\xC6\x82\xB5\x81\x41\x83\x82\x83\x6D\x83\x89\x83\x8B" "8000Hz\x82\xCCWAV\x83\x74\x83\x40\x83\x43\x83\x8B"
+    "\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
 
+// The message names the file; it goes out as one line in one write, so that
+// lines of runs that share standard error never tear.
 int fail_on_file(const char* path, const char* what)
 {
-    std::fputs(FILE_ERROR, stderr);
-    std::fputs(path, stderr);
-    std::fputs(what, stderr);
+    static char line[4096 + 64];
+    std::snprintf(line, sizeof line, "%s%s%s", FILE_ERROR, path, what);
+    std::fwrite(line, 1, std::strlen(line), stderr);
     return 1;
 }
 
@@ -30,8 +43,12 @@ int fail_on_file(const char* path, const char* what)
 
 int main(int argc, char** argv)
 {
+    fill_closed_std_streams();
+    int answered = answer_help_or_version(argc, argv, "sonifex", HELP);
+    if (answered >= 0)
+        return answered;
     if (argc != 2) {
-        std::fputs(USAGE, stderr);
+        std::fwrite(USAGE, 1, sizeof USAGE - 1, stderr);
         return 1;
     }
     const char* path = argv[1];
@@ -39,6 +56,7 @@ int main(int argc, char** argv)
     if (out == nullptr)
         return fail_on_file(path, CANNOT_OPEN);
 
+    binary_stdin();
     static unsigned char samples[MAX_SAMPLES];
     bool input_failed = false;
     int count = read_samples(samples, stdin, &input_failed);

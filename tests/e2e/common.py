@@ -2,8 +2,11 @@
 as the first command-line argument; expected texts are written readably and
 encoded to Shift-JIS here, so the program must emit the bytes itself."""
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = None
@@ -16,6 +19,31 @@ def sjis(text):
 def run(args, stdin=b"", **kwargs):
     return subprocess.run([PROGRAM, *args], input=stdin, capture_output=True,
                           timeout=60, **kwargs)
+
+
+def run_with_closed(fd, args=(), stdin=b"", **kwargs):
+    """The program started with descriptor fd (0, 1 or 2) closed, the others
+    captured as usual."""
+    shell = f'exec "$0" "$@" {fd}<&-'
+    return subprocess.run(["sh", "-c", shell, PROGRAM, *args], input=stdin if fd != 0 else None,
+                          stdin=subprocess.DEVNULL if fd == 0 else None,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, **kwargs)
+
+
+def writes_to_stderr(args, stdin=b"", stdout=subprocess.PIPE, **kwargs):
+    """Each write(2) the program makes to descriptor 2, as bytes, under strace;
+    None when strace is missing."""
+    if shutil.which("strace") is None:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "trace")
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "4096",
+                        "-o", log, PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                       timeout=60, **kwargs)
+        with open(log) as f:
+            trace = f.read()
+    found = re.findall(r'write\(2, "((?:\\x[0-9a-f]{2})*)"', trace)
+    return [bytes.fromhex(s.replace("\\x", "")) for s in found]
 
 
 def main():

@@ -1,5 +1,6 @@
 """chattora end to end: whole transcripts and whole corpus files."""
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -7,7 +8,7 @@ import time
 import unittest
 
 import common
-from common import sjis
+from common import run_with_closed, sjis, writes_to_stderr
 from morphemes import append_bytes
 
 PERSONA = sjis("ぽにの：")
@@ -21,6 +22,8 @@ READ_OPEN_ERROR = sjis(FILE_ERROR + "がありません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
+HELP = sjis("使い方　chattora [--help | --version]\n"
+            "作業ディレクトリのmorph.txtから学んで自分と20回話し、21行の会話を標準出力に書きます。\n")
 
 FIRST_TRANSCRIPT = sjis(
     "ぽにの：させよう．\n"
@@ -41,8 +44,8 @@ class Run(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_in(self, directory=None, **kwargs):
-        return subprocess.run([common.PROGRAM], cwd=directory or self.dir, capture_output=True,
+    def run_in(self, directory=None, args=(), **kwargs):
+        return subprocess.run([common.PROGRAM, *args], cwd=directory or self.dir, capture_output=True,
                               timeout=60, **kwargs)
 
     def corpus_bytes(self):
@@ -52,6 +55,12 @@ class Run(unittest.TestCase):
     def write_corpus(self, data):
         with open(self.corpus, "wb") as f:
             f.write(data)
+
+    def run_limited(self, limit, directory=None):
+        """A run whose files may not grow past `limit` bytes."""
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        return self.run_in(directory, preexec_fn=set_limit)
 
     def assert_complete(self, out):
         lines = out.split(b"\n")
@@ -124,6 +133,16 @@ class EndlessWalks(Run):
         # each walk closes at once, after its start word
         self.assertEqual(result.stdout.split(b"\n")[0], PERSONA + sjis("させよう．"))
 
+    def test_a_corpus_written_with_cr_lf_reads_as_with_lf(self):
+        for _ in range(2):
+            self.run_in()
+        unix = self.corpus_bytes()
+        copy = os.path.join(self.dir, "copy")
+        os.mkdir(copy)
+        with open(os.path.join(copy, "morph.txt"), "wb") as f:
+            f.write(unix.replace(b"\n", b"\r\n"))
+        self.assertEqual(self.run_in(copy).stdout, self.run_in().stdout)
+
     def test_a_hand_written_corpus_of_anything(self):
         junk = (b"\x00\xff\x80\r\n" + sjis("漢字") * 40 + b"\r\n" + bytes(range(256)) + b"\n\n"
                 + sjis("、，") + b"\x83")
@@ -180,22 +199,104 @@ class Failures(Run):
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
 
+class Faults(Run):
+    def test_a_failed_append_leaves_the_corpus_as_it_was(self):
+        start = SEED_LINES * 10
+        # (room left in the file, lines written, corpus afterwards)
+        cases = [
+            (len(SEED_LINES) - 1, b"", start),  # the first text does not fit
+            (len(SEED_LINES) + 5, FIRST_TRANSCRIPT.split(b"\n")[0] + b"\n", start + SEED_LINES),
+        ]
+        for room, lines, corpus in cases:
+            with self.subTest(room=room):
+                self.write_corpus(start)
+                result = self.run_limited(len(start) + room)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, lines, APPEND_WRITE_ERROR))
+                self.assertEqual(self.corpus_bytes(), corpus)
+
+    def test_a_fifo_is_no_corpus(self):
+        os.mkfifo(self.corpus)
+        # with nobody at the other end, and with a reader there
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
+        reader = os.open(self.corpus, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            result = self.run_in()
+        finally:
+            os.close(reader)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
+
+    def test_a_closed_standard_stream(self):
+        self.write_corpus(SEED_LINES * 1500)  # over the limit: a warning before every utterance
+        for fd in (0, 1, 2):
+            with self.subTest(fd=fd):
+                self.write_corpus(SEED_LINES * 1500)
+                result = run_with_closed(fd, cwd=self.dir)
+                corpus = self.corpus_bytes()
+                if fd == 1:  # the first line cannot be written: the run stops there
+                    self.assertEqual((result.returncode, result.stderr), (1, LIMIT_WARNING + OUTPUT_ERROR))
+                    self.assertEqual(corpus, SEED_LINES * 1501)
+                    continue
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, LIMIT_WARNING * 20 if fd == 0 else b"")
+                self.assert_complete(result.stdout)
+                utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
+                self.assertEqual(corpus, SEED_LINES * 1501 + b"".join(map(append_bytes, utterances)))
+
+    def test_each_message_is_one_write(self):
+        self.write_corpus(SEED_LINES * 1500)
+        writes = writes_to_stderr([], cwd=self.dir)
+        if writes is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual(writes, [LIMIT_WARNING] * 20)
+        os.remove(self.corpus)
+        os.mkdir(self.corpus)
+        self.assertEqual(writes_to_stderr([], cwd=self.dir), [APPEND_OPEN_ERROR])
+
+
+class Options(Run):
+    def test_help_and_version_touch_no_corpus(self):
+        version = os.environ["SUITE_VERSION"]
+        for option, expected in (("--help", HELP), ("--version", f"chattora {version}\n".encode())):
+            with self.subTest(option):
+                result = self.run_in(args=[option])
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_other_arguments_are_still_ignored(self):
+        result = self.run_in(args=["-h"])
+        self.assertEqual(result.stdout, FIRST_TRANSCRIPT)
+
+
 class Concurrent(Run):
     RUNS = 8
 
     def test_texts_of_runs_at_once_never_tear(self):
-        # a corpus large enough that the runs overlap
+        # a corpus large enough that the runs overlap; half the runs may not
+        # let the file grow far, so that their appends fail while the others'
+        # go on, and must leave no trace
         start = SEED_LINES * 1000
         self.write_corpus(start)
-        procs = [subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE) for _ in range(self.RUNS)]
-        outputs = [p.communicate(timeout=60) for p in procs]
+        limit = len(start) + 2000
+
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        procs = [subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  preexec_fn=set_limit if k % 2 else None) for k in range(self.RUNS)]
+        outputs = [(p.communicate(timeout=60), p.returncode) for p in procs]
         texts = {append_bytes(SEED)}
-        for out, err in outputs:
-            self.assertEqual(err, b"")
-            self.assert_complete(out)
+        failed = 0
+        for (out, err), status in outputs:
+            if status == 1:
+                self.assertEqual(err, APPEND_WRITE_ERROR)
+                failed += 1
+            else:
+                self.assertEqual((status, err), (0, b""))
+                self.assert_complete(out)
             for line in out.split(b"\n")[:19]:
-                texts.add(append_bytes(line[len(PERSONA):]))
+                if line:
+                    texts.add(append_bytes(line[len(PERSONA):]))
+        self.assertGreater(failed, 0)
         corpus = self.corpus_bytes()
         self.assertTrue(corpus.startswith(start))
         rest = corpus[len(start):]
@@ -208,7 +309,7 @@ class Concurrent(Run):
                     if rest.startswith(text, pos):
                         reachable[pos + len(text)] = True
         self.assertTrue(reachable[len(rest)])
-        self.assertGreaterEqual(rest.count(SEED_LINES), self.RUNS)
+        self.assertGreaterEqual(rest.count(SEED_LINES), self.RUNS // 2)
 
 
 if __name__ == "__main__":

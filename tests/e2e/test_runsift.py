@@ -4,11 +4,13 @@ import subprocess
 import unittest
 
 import common
-from common import run, sjis
+from common import run, run_with_closed, sjis, writes_to_stderr
 
 ERROR = "エラー　"
 READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
 WRITE_ERROR = sjis(ERROR + "標準出力に書き込めません\n")
+HELP = sjis("使い方　runsift < 入力 > 出力\n"
+            "シフトJISのテキストから漢字とカタカナの連なりだけを取り出し、連なりごとに改行して書きます。\n")
 
 # (input, expected output), both as text; "\n" in the output is the line end
 # that runsift writes where a run gives way to another class.
@@ -130,6 +132,13 @@ class LargeInput(unittest.TestCase):
         self.assertEqual(len(data), RUN_BUFFER_SIZE - 1)
         self.assertEqual(run([], data).stdout, data + b"\xFF")
 
+    def test_0xFF_at_the_edges_of_a_full_first_buffer(self):
+        kanji = sjis("漢") * (RUN_BUFFER_SIZE // 2)
+        for at in (RUN_BUFFER_SIZE - 2, RUN_BUFFER_SIZE - 1, RUN_BUFFER_SIZE, RUN_BUFFER_SIZE + 1):
+            with self.subTest(at=at):
+                data = (kanji + sjis("カナ") * 4)[:at] + b"\xFF" + sjis("漢字")
+                self.assertEqual(run([], data).stdout, reference_runs(data))
+
     def test_input_cut_at_0xFF_after_the_first_buffer(self):
         data = sjis("漢") * RUN_BUFFER_SIZE + b"\xFF" + sjis("カナ")
         self.assertEqual(run([], data).stdout, sjis("漢") * RUN_BUFFER_SIZE)
@@ -153,12 +162,53 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, WRITE_ERROR)
 
+    def test_endless_input_to_a_full_device_stops(self):
+        with open("/dev/full", "wb") as full:
+            source = subprocess.Popen(["yes", sjis("漢字カナ")], stdout=subprocess.PIPE)
+            try:
+                result = subprocess.run([common.PROGRAM], stdin=source.stdout, stdout=full,
+                                        stderr=subprocess.PIPE, timeout=30)
+            finally:
+                source.kill()
+                source.wait()
+        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+
+    def test_a_closed_standard_stream(self):
+        # (closed descriptor, status, output, message)
+        cases = [(0, 1, b"", READ_ERROR), (1, 1, b"", WRITE_ERROR), (2, 0, sjis("漢字"), b"")]
+        for fd, status, output, message in cases:
+            with self.subTest(fd=fd):
+                result = run_with_closed(fd, [], sjis("漢字"))
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (status, output, message))
+
+    def test_each_message_is_one_write(self):
+        with open("/dev/full", "wb") as full:
+            writes = writes_to_stderr([], sjis("漢字"), stdout=full)
+        if writes is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual(writes, [WRITE_ERROR])
+
     def test_empty_output_to_a_full_device_is_no_error(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], input=b"abc", stdout=full,
                                     stderr=subprocess.PIPE)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
+
+
+class Options(unittest.TestCase):
+    def test_help_and_version_read_no_input(self):
+        version = os.environ["SUITE_VERSION"]
+        for option, expected in (("--help", HELP), ("--version", f"runsift {version}\n".encode())):
+            with self.subTest(option):
+                shell = f'"{common.PROGRAM}" {option}; echo "status $?"; cat'
+                result = subprocess.run(["sh", "-c", shell], input=sjis("漢字"), capture_output=True)
+                self.assertEqual(result.stdout, expected + b"status 0\n" + sjis("漢字"))
+
+    def test_other_arguments_are_still_ignored(self):
+        for args in (["-h"], ["--help", "x"], ["--versions"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(args, sjis("漢字")).stdout, sjis("漢字"))
 
 
 if __name__ == "__main__":

@@ -9,12 +9,15 @@ import unittest
 import wave
 
 import common
-from common import run, sjis
+from common import run, run_with_closed, sjis, writes_to_stderr
 
 MAX_SAMPLES = 320000
 USAGE = sjis("使い方　sonifex 出力ファイル名\n")
 LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
+HELP = USAGE + sjis("標準入力の10進整数を256で割った余りを1個ずつ8ビットのサンプルとし、"
+                    "モノラル8000HzのWAVファイルに書きます。\n")
+LIMIT_INPUT = b"1 " * (MAX_SAMPLES + 1)
 
 
 def open_error(path):
@@ -235,8 +238,88 @@ class BadInput(Workdir):
         self.assertEqual(self.written(), wav([]))
 
     def test_output_that_cannot_be_written(self):
-        result = self.convert(b"1 2 3", "/dev/full")
-        self.assertEqual((result.returncode, result.stderr), (1, write_error("/dev/full")))
+        # the samples go out after the header, in a write of their own: both must be checked
+        for data in (b"1 2 3", b"7\n" * 100000):
+            with self.subTest(samples=data.count(b"\n")):
+                result = self.convert(data, "/dev/full")
+                self.assertEqual((result.returncode, result.stderr), (1, write_error("/dev/full")))
+
+    # (what comes before, the bad stretch): a fault deep inside long plain
+    # input, where values are read a block at a time
+    DEEP = [
+        ("a bad byte after thousands of plain values", b"1 " * 5000 + b"23 " * 3000, b"x 4"),
+        ("after a line end deep in plain input", b"1 " * 5000 + b"\n" + b"22 " * 3333, b"-x"),
+        ("after CR LF line ends", b"9\r\n" * 20000, b"9,9"),
+        ("a full-width digit after long numbers", b"123456789012345 " * 2000, b"\x82\x50"),
+    ]
+
+    def test_a_fault_deep_inside_plain_input(self):
+        for name, before, bad in self.DEEP:
+            with self.subTest(name):
+                values = [int(v) % 256 for v in before.split()]
+                if bad.startswith(b"9,"):
+                    values.append(9)  # the 9 before the comma is a value of its own
+                lines = before.split(b"\n")
+                line, column = len(lines), len(lines[-1]) + 1 + (1 if bad.startswith(b"9,") else 0)
+                result = self.convert(before + bad)
+                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+                self.assertEqual(self.written(), wav(values))
+
+
+class Faults(Workdir):
+    def test_a_closed_standard_stream_never_becomes_the_file(self):
+        # (closed descriptor, input, status, samples, message)
+        cases = [
+            (2, LIMIT_INPUT, 0, [1] * MAX_SAMPLES, b""),
+            (2, b"1 2 x", 1, [1, 2], b""),
+            (1, b"1 2 3", 0, [1, 2, 3], b""),
+            (0, None, 1, [], READ_ERROR),
+        ]
+        for fd, data, status, samples, message in cases:
+            with self.subTest(fd=fd, data=(data or b"")[:8]):
+                result = run_with_closed(fd, [self.out], data)
+                self.assertEqual((result.returncode, result.stderr), (status, message))
+                self.assertEqual(self.written(), wav(samples))
+
+    def test_each_message_is_one_write(self):
+        missing = os.path.join(self.tmp.name, "no", "x.wav")
+        cases = [
+            ([self.out], b"1 2 x", bad_value(1, 5)),
+            ([self.out], LIMIT_INPUT, LIMIT_WARNING),
+            ([missing], b"", open_error(missing)),
+            ([], b"", USAGE),
+            (["/dev/full"], b"1", write_error("/dev/full")),
+        ]
+        for args, data, message in cases:
+            with self.subTest(message=message):
+                writes = writes_to_stderr(args, data)
+                if writes is None:
+                    self.skipTest("strace is not installed")
+                self.assertEqual(writes, [message])
+
+
+class Options(Workdir):
+    def test_help_and_version_touch_no_file_and_read_no_input(self):
+        version = os.environ["SUITE_VERSION"]
+        source = os.path.join(self.tmp.name, "in.txt")
+        with open(source, "wb") as f:
+            f.write(b"1 2 3\n")
+        for option, expected in (("--help", HELP), ("--version", f"sonifex {version}\n".encode())):
+            with self.subTest(option), open(source, "rb") as f:
+                shell = f'"{common.PROGRAM}" {option}; echo "status $?"; cat'
+                result = subprocess.run(["sh", "-c", shell], stdin=f, capture_output=True, cwd=self.tmp.name)
+                self.assertEqual(result.stdout, expected + b"status 0\n1 2 3\n")
+                self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
+
+    def test_a_file_named_like_an_option_is_still_reachable(self):
+        result = run(["./--help"], b"5", cwd=self.tmp.name)
+        self.assertEqual(result.returncode, 0)
+        with open(os.path.join(self.tmp.name, "--help"), "rb") as f:
+            self.assertEqual(f.read(), wav([5]))
+        # any other argument that looks like an option is a file name, as before
+        self.assertEqual(run(["-h"], b"6", cwd=self.tmp.name).returncode, 0)
+        with open(os.path.join(self.tmp.name, "-h"), "rb") as f:
+            self.assertEqual(f.read(), wav([6]))
 
 
 if __name__ == "__main__":
