@@ -49,4 +49,12 @@ inline void binary_stdin()
 #endif
 }
 
+// For a program that writes the host's line ends itself.
+inline void binary_stdout()
+{
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 #endif
