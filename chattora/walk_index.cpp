@@ -5,11 +5,14 @@
 // of words can make them collide on purpose; the key decides only where a
 // word is kept, never which entry a draw picks, so the transcript does not
 // depend on it.
+#if defined(_WIN32)
+#define _CRT_RAND_S  // before any header includes stdlib.h, which then declares rand_s
+#include <stdlib.h>
+#endif
 #include <cstring>
 #include <ctime>
 
 #if defined(_WIN32)
-#include <stdlib.h>  // rand_s
 #else
 #include <fcntl.h>
 #include <unistd.h>

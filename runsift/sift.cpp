@@ -57,7 +57,7 @@ int take_pending(run_state* state, const unsigned char* in, int count, unsigned 
     return 1;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(SUITE_NO_VECTOR)
 #define SIFT_HAVE_BLOCKS 1
 
 // The block path, for x86 processors that have AVX2 and BMI2: vector

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -207,7 +207,7 @@ inline int count_bits(std::uint64_t v)
     return static_cast<int>((v * ONES) >> 56);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
 
 // The fast way through plain input: 64 bytes classified at once, then each
 // value of them read without looking at its bytes one by one. Anything out
@@ -333,7 +333,7 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
 
     int count = 0;
     for (;;) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
         while (src.end - p >= BLOCK_READ) {
             int taken = read_block_values(p, src.block_offset + (p - src.block), samples, &count, &at);
             if (taken == 0)

@@ -12,6 +12,19 @@ namespace {
 
 using namespace sj;
 
+// The corpus is a text file of the host: on Windows its line ends are CR LF.
+std::string host_lines(const std::string& lines)
+{
+#if defined(_WIN32)
+    std::string s;
+    for (char c : lines)
+        s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return s;
+#else
+    return lines;
+#endif
+}
+
 class Append : public WorkDir {
 protected:
     static void append(const std::string& text)
@@ -39,7 +52,7 @@ class AppendCases : public Append, public testing::WithParamInterface<append_cas
 TEST_P(AppendCases, WritesTheMorphemesOnePerLine)
 {
     append(GetParam().text);
-    EXPECT_EQ(read_file("morph.txt"), GetParam().appended);
+    EXPECT_EQ(read_file("morph.txt"), host_lines(GetParam().appended));
 }
 
 const std::string KANJI_24 = [] {
@@ -78,12 +91,12 @@ TEST_F(Append, CreatesTheFileAndKeepsWhatIsThere)
     EXPECT_EQ(read_file("morph.txt"), "");  // created even when nothing is written
     append(KANJI + KANA);
     append(JINKOU);
-    EXPECT_EQ(read_file("morph.txt"), KANJI + "\n" + KANA + JINKOU);
+    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + JINKOU));
     append(SEED);
     append(SEED);
     std::string seed_lines = JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n" + SHOUKA + "\n" +
                              SASEYOU + "\n" + TEN + "\n";
-    EXPECT_EQ(read_file("morph.txt"), KANJI + "\n" + KANA + JINKOU + seed_lines + seed_lines);
+    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + JINKOU + seed_lines + seed_lines));
 }
 
 TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
@@ -99,18 +112,21 @@ TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
 
 TEST_F(Append, FailsWhenTheFileCannotBeOpened)
 {
-    ASSERT_EQ(mkdir("morph.txt", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("morph.txt"));
     EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
                 testing::Eq(FILE_ERROR + "\x82\xCC\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC9\x8E\xB8"
                                          "\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n"));  // のオープンに失敗しました
 }
 
+#if !defined(_WIN32)  // a device that refuses every write
+#include <unistd.h>  // symlink
 TEST_F(Append, FailsWhenTheFileCannotBeWritten)
 {
     ASSERT_EQ(symlink("/dev/full", "morph.txt"), 0);
     EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
                 testing::Eq(FILE_ERROR + "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n"));  // に書き込めません
 }
+#endif
 
 TEST(Punctuation, TheFourMarksOnly)
 {

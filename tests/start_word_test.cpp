@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -92,10 +93,12 @@ TEST(StartWord, TheUtteranceBeforeIsRememberedAndUsed)
 
 // Seeds whose first draw takes the sentence held at the start, 私は人工無能です．,
 // with its runs 私, は, 人工無能 and です．. Each choice runs in a freshly
-// started process, where nothing has been said before.
+// started process, where nothing has been said before. Under an emulator,
+// where a process cannot start the test program again, each choice runs in
+// a fork of this test's own process, which ctest starts for it alone.
 TEST(StartWord, TheSentenceHeldAtTheStart)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, std::getenv("SUITE_EMULATED") ? "fast" : "threadsafe");
     const std::string expected[] = {JINKOU_CHINOU, JINKOU_CHINOU, JINKOU_MUNOU, DESU};
     for (int run = 0; run < 4; run++) {
         std::uint32_t seed = 0;

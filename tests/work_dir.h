@@ -4,10 +4,9 @@
 #define TESTS_WORK_DIR_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
-#include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,16 +15,16 @@ class WorkDir : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/chattora-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        std::random_device random;
+        old_dir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("chattora-test-" + std::to_string(random()));
+        ASSERT_TRUE(std::filesystem::create_directory(dir_));
+        std::filesystem::current_path(dir_);
     }
 
     void TearDown() override
     {
-        ASSERT_EQ(chdir(old_dir_), 0);
+        std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
     }
 
@@ -41,8 +40,8 @@ protected:
     }
 
 private:
-    std::string dir_;
-    char old_dir_[4096];
+    std::filesystem::path dir_;
+    std::filesystem::path old_dir_;
 };
 
 #endif

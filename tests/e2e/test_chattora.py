@@ -154,6 +154,7 @@ class EndlessWalks(Run):
 
 
 class Failures(Run):
+    @unittest.skipIf(os.environ.get("SUITE_EMULATED"), "the emulator's start-up script cannot start in a removed directory")
     def test_a_corpus_that_cannot_be_created(self):
         gone = os.path.join(self.dir, "gone")
         os.mkdir(gone)

@@ -1,0 +1,22 @@
+"""The Windows programs must start on a machine that has nothing but the
+system's own DLLs: no C++ runtime, no libgcc, no threads library."""
+import subprocess
+import sys
+
+SYSTEM = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ucrtbase.dll"}
+
+
+def main():
+    objdump, programs = sys.argv[1], sys.argv[2:]
+    bad = False
+    for program in programs:
+        listing = subprocess.run([objdump, "-p", program], capture_output=True, text=True, check=True).stdout
+        dlls = {line.split(":", 1)[1].strip().lower() for line in listing.splitlines() if "DLL Name:" in line}
+        if not dlls or not dlls <= SYSTEM:
+            print(f"{program}: imports {sorted(dlls - SYSTEM) or 'nothing'}")
+            bad = True
+    print(f"{len(programs) - bad} passed, {int(bad)} failed")
+    sys.exit(1 if bad else 0)
+
+
+main()
