@@ -1,11 +1,11 @@
-"""A full chattora run on a corpus at the pair limit, against the floor of
-reading that file twenty times (cat with the file named twenty times)."""
+"""Whole chattora runs on corpora of several sizes (below, at, just below
+and far past the pair limit), and on a corpus whose words were made to share
+one slot of an unkeyed hash, each against its floor: one cat process reading
+the same corpus twenty times."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -13,46 +13,59 @@ import japanese_text  # noqa: E402
 import timing  # noqa: E402
 from morphemes import append_bytes  # noqa: E402
 
-WORDS = 10001  # every load stores MAX_PAIRS pairs
-RUNS = 10
+SIZES = (1001, 9001, 10001, 100001)
+RUNS = 31
 
 
-def corpus():
-    """Varied sentences, cut into morphemes as chattora would, up to WORDS lines."""
-    sentences = japanese_text.text(2 * 1024 * 1024).split(b"\n")
+def corpus_lines(words):
+    """Varied sentences, cut into morphemes as chattora would."""
+    sentences = japanese_text.text(8 * 1024 * 1024).split(b"\n")
     lines = []
     for sentence in sentences:
         lines += append_bytes(sentence).split(b"\n")
-        if len(lines) >= WORDS:
+        if len(lines) >= words:
             break
-    return b"\n".join(lines[:WORDS]) + b"\n"
+    return lines[:words]
 
 
-def best_run(chattora, source, work):
-    best = None
-    for _ in range(RUNS):
-        shutil.copy(source, os.path.join(work, "morph.txt"))  # a fresh corpus each time
-        start = time.perf_counter()
-        subprocess.run([chattora], cwd=work, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+def colliding_words(count):
+    """Words that all fall into one slot of a fixed multiplicative hash over
+    8-byte pieces (the kind of index that chattora must not use): for a word
+    of one piece w the hash is w times a constant, so the words are chosen
+    as multiples of that constant's inverse."""
+    constant = pow(0x9E3779B97F4A7C15, 6, 1 << 64)
+    inverse = pow(constant, -1, 1 << 64)
+    words, k = [], 0
+    while len(words) < count:
+        w = ((k << 46) * inverse) % (1 << 64)
+        k += 1
+        word = w.to_bytes(8, "little")
+        if b"\n" not in word and b"\r" not in word and b"\x00" not in word:
+            words.append(word)
+    return words
 
 
 def main():
     chattora = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as tmp:
-        source = os.path.join(tmp, "corpus.txt")
-        with open(source, "wb") as f:
-            f.write(corpus())
-        work = os.path.join(tmp, "run")
-        os.mkdir(work)
-        floor = timing.best_time("cat" + f" {source}" * 20 + " > /dev/null", RUNS)
-        run = best_run(chattora, source, work)
-        print(f"chattora: a corpus of {WORDS} words, {os.path.getsize(source) / 1e3:.0f} kB, best of {RUNS}")
-        print(f"  {'cat FILE x20 > /dev/null':34s} {floor:8.4f} s  {1:6.2f} x floor")
-        print(f"  {'chattora (20 utterances)':34s} {run:8.4f} s  {run / floor:6.2f} x floor")
+        lines = corpus_lines(max(SIZES))
+        cases = [(f"{n} words", lines[:n]) for n in SIZES]
+        # the same shape as the 9001-word corpus, every word made to collide
+        crafted = colliding_words(4500)
+        cases.append(("9001 words made to collide", [w for pair in zip(crafted, lines) for w in pair][:9001]))
+        for name, words in cases:
+            source = os.path.join(tmp, "corpus.txt")
+            with open(source, "wb") as f:
+                f.write(b"\n".join(words) + b"\n")
+            work = os.path.join(tmp, "run")
+            os.makedirs(work, exist_ok=True)
+            target = os.path.join(work, "morph.txt")
+            rows = [
+                timing.Row("cat CORPUS x20", ["cat"] + [source] * 20),
+                # a fresh copy of the corpus for every run
+                timing.Row("chattora", [chattora], cwd=work, before=lambda: shutil.copy(source, target)),
+            ]
+            timing.compare(f"chattora, {name}, {os.path.getsize(source) / 1e3:.0f} kB", rows, RUNS)
 
 
 if __name__ == "__main__":

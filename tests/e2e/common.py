@@ -35,11 +35,12 @@ def writes_to_stderr(args, stdin=b"", stdout=subprocess.PIPE, **kwargs):
     None when strace is missing."""
     if shutil.which("strace") is None:
         return None
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")  # the leak checker cannot run under ptrace
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
         subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "4096",
                         "-o", log, PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                       timeout=60, **kwargs)
+                       timeout=60, env=env, **kwargs)
         with open(log) as f:
             trace = f.read()
     found = re.findall(r'write\(2, "((?:\\x[0-9a-f]{2})*)"', trace)

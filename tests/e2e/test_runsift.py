@@ -171,6 +171,7 @@ class Failures(unittest.TestCase):
             finally:
                 source.kill()
                 source.wait()
+                source.stdout.close()
         self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
     def test_a_closed_standard_stream(self):
