@@ -3,6 +3,7 @@ and far past the pair limit), and on a corpus whose words were made to share
 one slot of an unkeyed hash, each against its floor: one cat process reading
 the same corpus twenty times."""
 import os
+import random
 import shutil
 import sys
 import tempfile
@@ -31,18 +32,19 @@ def corpus_lines(words):
 def colliding_words(count):
     """Words that all fall into one slot of a fixed multiplicative hash over
     8-byte pieces (the kind of index that chattora must not use): for a word
-    of one piece w the hash is w times a constant, so the words are chosen
-    as multiples of that constant's inverse."""
+    of one piece w the hash is w times a constant, and its slot is bits 32
+    to 45 of that, so the words are the constant's inverse times numbers
+    whose bits 32 to 45 are zero."""
     constant = pow(0x9E3779B97F4A7C15, 6, 1 << 64)
     inverse = pow(constant, -1, 1 << 64)
-    words, k = [], 0
+    rng = random.Random(5)
+    words = set()
     while len(words) < count:
-        w = ((k << 46) * inverse) % (1 << 64)
-        k += 1
-        word = w.to_bytes(8, "little")
+        h = rng.getrandbits(18) << 46 | rng.getrandbits(32)
+        word = (h * inverse % (1 << 64)).to_bytes(8, "little")
         if b"\n" not in word and b"\r" not in word and b"\x00" not in word:
-            words.append(word)
-    return words
+            words.add(word)
+    return sorted(words)
 
 
 def main():

@@ -9,7 +9,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import japanese_text  # noqa: E402
 import timing  # noqa: E402
 
-TOTAL = 200 * 1024 * 1024
+TOTAL = 256 * 1024 * 1024
 UNIQUE = 8 * 1024 * 1024  # far more than a branch predictor can learn
 
 
@@ -23,16 +23,19 @@ def main():
                 f.write(chunk)
         size = os.path.getsize(path)
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+        empty = os.path.join(work, "empty")
+        open(empty, "wb").close()
+        pipeline = (f"iconv -f CP932 -t UTF-8 < {path} | grep -oP '[\\p{{Han}}\\p{{Katakana}}ー]+' | "
+                    "iconv -f UTF-8 -t CP932 > /dev/null")
         rows = [
-            ("cat FILE > /dev/null", f"cat {path} > /dev/null"),
-            ("runsift < FILE > /dev/null", f"{runsift} < {path} > /dev/null"),
-            # fifty times slower: one run tells enough
-            ("iconv | grep -oP | iconv", f"iconv -f CP932 -t UTF-8 < {path} | "
-             "grep -oP '[\\p{Han}\\p{Katakana}ー]+' | iconv -f UTF-8 -t CP932 > /dev/null", 1),
+            timing.Row("cat FILE", ["cat", path]),
+            timing.Row("runsift < FILE", [runsift], stdin=path),
+            timing.Row("iconv | grep -oP | iconv (one run)", ["sh", "-c", pipeline], runs=1),
         ]
         times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)
-        print(f"  runsift: {size / times[1] / 1e6:.0f} MB/s, "
-              f"{times[2] / times[1]:.1f} times faster than the pipeline")
+        print(f"  runsift: {size / times[1] / 1e6:.0f} MB/s, {times[2] / times[1]:.1f} times faster than the pipeline")
+        start_up = [timing.Row("cat < empty", ["cat"], stdin=empty), timing.Row("runsift < empty", [runsift], stdin=empty)]
+        timing.compare("runsift start-up: empty input", start_up, runs=101)
 
 
 if __name__ == "__main__":

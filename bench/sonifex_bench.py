@@ -1,4 +1,4 @@
-"""sonifex reading 400000 values in mixed layouts, against wc -w on the same
+"""sonifex reading 400000 values in mixed layouts, against cat of the same
 input."""
 import os
 import random
@@ -34,13 +34,13 @@ def main():
         path = os.path.join(work, "values.txt")
         with open(path, "wb") as f:
             f.write(text)
+        out = os.path.join(work, "out.wav")
         rows = [
-            ("wc -w < FILE", f"wc -w < {path}"),
-            # a new file each run: truncating the last one would time the file system
-            ("sonifex OUT < FILE", f"{sonifex} {work}/out-$$.wav < {path}"),
+            timing.Row("cat FILE", ["cat", path]),
+            timing.Row("sonifex OUT < FILE", [sonifex, out], stdin=path),
         ]
-        times = timing.compare(f"sonifex: {VALUES} values, {len(text) / 1e6:.1f} MB", rows, runs=10)
-        print(f"  sonifex takes {times[1] / times[0]:.2f} of wc -w's time")
+        times = timing.compare(f"sonifex: {VALUES} values, {len(text) / 1e6:.1f} MB", rows, runs=21)
+        print(f"  sonifex takes {times[1] / times[0]:.2f} of cat's time")
 
 
 if __name__ == "__main__":
