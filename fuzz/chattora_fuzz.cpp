@@ -16,11 +16,24 @@
 namespace {
 
 char work_dir[] = "/tmp/chattora-fuzz-XXXXXX";
+bool in_work_dir = false;
 
 void remove_work_dir()
 {
     std::remove(MORPHEME_FILE);
     rmdir(work_dir);
+}
+
+// Every process that runs inputs works on "morph.txt" in a directory of its
+// own, made when it runs its first input and removed when it ends. A process
+// that only starts others (-jobs) never enters one, so the logs it writes
+// stay where it was started.
+void enter_work_dir()
+{
+    if (mkdtemp(work_dir) == nullptr || chdir(work_dir) != 0)
+        std::abort();
+    std::atexit(remove_work_dir);
+    in_work_dir = true;
 }
 
 bool terminated(const unsigned char* buf, int size)
@@ -30,20 +43,15 @@ bool terminated(const unsigned char* buf, int size)
 
 }  // namespace
 
-// Every run works on "morph.txt" in a directory of its own, so corpus
-// directories must be given to this target as absolute paths.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    if (mkdtemp(work_dir) == nullptr || chdir(work_dir) != 0)
-        std::abort();
-    std::atexit(remove_work_dir);
-    return 0;
-}
 
 // The input: a seed (4 bytes), the utterance's length (2 bytes), the
 // utterance, and the corpus file's content.
+// Corpus directories must be given to this target as absolute paths: it
+// runs its inputs in a directory of its own.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (!in_work_dir)
+        enter_work_dir();
     if (size < 6)
         return 0;
     std::uint32_t seed = take_number(&data, &size, 4);
