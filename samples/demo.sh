@@ -23,3 +23,12 @@ mkdir "$work/chat"
 (cd "$work/chat" && "$bin/chattora" > first.txt && "$bin/chattora" | iconv -f CP932 -t UTF-8)
 echo "morph.txt now holds $(wc -l < "$work/chat/morph.txt") lines; it begins:"
 sed -n 1,8p "$work/chat/morph.txt" | iconv -f CP932 -t UTF-8 | paste -sd ' ' -
+echo
+echo "== morphcut: a corpus seeded from samples/story.txt (40 sentences, about 500 words)"
+mkdir "$work/seeded"
+iconv -f UTF-8 -t CP932 < "$here/story.txt" | "$bin/morphcut" > "$work/seeded/morph.txt"
+echo "morph.txt holds $(wc -l < "$work/seeded/morph.txt") lines; chattora learns from them and from itself:"
+for run in 1 2; do
+  echo "-- run $run, its first five lines --"
+  (cd "$work/seeded" && "$bin/chattora" > "run$run.txt" && head -n 5 "run$run.txt" | iconv -f CP932 -t UTF-8)
+done
