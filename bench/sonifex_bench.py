@@ -1,5 +1,5 @@
-"""sonifex reading 400000 values in mixed layouts, against cat of the same
-input."""
+"""sonifex reading 320000 small values, one a line, and 400000 values in
+mixed layouts, each against cat of the same input."""
 import os
 import random
 import sys
@@ -9,6 +9,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import timing  # noqa: E402
 
 VALUES = 400000
+MAX_SAMPLES = 320000
 
 
 def value_text(rng):
@@ -26,21 +27,30 @@ def layout(rng):
     return rng.choice([" ", " ", "\n", "\r\n", "\t", "  \t"])
 
 
+def remove(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
 def main():
     sonifex = sys.argv[1]
     rng = random.Random(2026)
-    text = "".join(value_text(rng) + layout(rng) for _ in range(VALUES)).encode()
+    inputs = [
+        ("one small number a line", "".join(f"{rng.randint(0, 255)}\n" for _ in range(MAX_SAMPLES)).encode()),
+        ("mixed layouts", "".join(value_text(rng) + layout(rng) for _ in range(VALUES)).encode()),
+    ]
     with tempfile.TemporaryDirectory() as work:
-        path = os.path.join(work, "values.txt")
-        with open(path, "wb") as f:
-            f.write(text)
         out = os.path.join(work, "out.wav")
-        rows = [
-            timing.Row("cat FILE", ["cat", path]),
-            timing.Row("sonifex OUT < FILE", [sonifex, out], stdin=path),
-        ]
-        times = timing.compare(f"sonifex: {VALUES} values, {len(text) / 1e6:.1f} MB", rows, runs=21)
-        print(f"  sonifex takes {times[1] / times[0]:.2f} of cat's time")
+        for name, text in inputs:
+            path = os.path.join(work, "values.txt")
+            with open(path, "wb") as f:
+                f.write(text)
+            rows = [
+                timing.Row("cat FILE", ["cat", path]),
+                # a new file each run: truncating the last one would time the file system
+                timing.Row("sonifex OUT < FILE", [sonifex, out], stdin=path, before=lambda: remove(out)),
+            ]
+            timing.compare(f"sonifex: {name}, {len(text) / 1e6:.1f} MB", rows, runs=21)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Random bytes through the real sample reader, checked value by value
-// against a plain reading of the same syntax.
+// Random bytes through the real sample reader, each of its ways, checked
+// value by value against a plain reading of the same syntax.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,18 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool expected_failed = false;
     std::vector<unsigned char> expected = reference(data, size, &expected_failed);
 
-    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    if (in == nullptr)
-        return 0;  // fmemopen refuses an empty buffer on some C libraries
-    bool failed = false;
-    int count = read_samples(samples, in, &failed);
-    std::fclose(in);
+    for (read_path path : {PATH_BEST, PATH_SSE2, PATH_BYTES}) {
+        std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+        if (in == nullptr)
+            return 0;  // fmemopen refuses an empty buffer on some C libraries
+        bool failed = false;
+        int count = read_samples(samples, in, &failed, path);
+        std::fclose(in);
 
-    if (failed != expected_failed || count != static_cast<int>(expected.size()))
-        std::abort();
-    for (int k = 0; k < count; k++) {
-        if (samples[k] != expected[static_cast<std::size_t>(k)])
+        if (failed != expected_failed || count != static_cast<int>(expected.size()))
             std::abort();
+        for (int k = 0; k < count; k++) {
+            if (samples[k] != expected[static_cast<std::size_t>(k)])
+                std::abort();
+        }
     }
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace {
@@ -230,7 +233,9 @@ inline std::uint64_t lane_bits(__m128i v, int lane)
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFFu) << (16 * lane);
 }
 
-block_classes classify_block(const unsigned char* p)
+// Also leaves each lane's digit values (0 for a byte that is no digit) in
+// values[lane] and its digit bytes (0xFF) in digits[lane].
+block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* digits)
 {
     block_classes c = {0, 0, 0, 0, 0};
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));  // for unsigned compares
@@ -249,17 +254,202 @@ block_classes classify_block(const unsigned char* p)
         c.sign |= lane_bits(sign, lane);
         c.minus |= lane_bits(minus, lane);
         c.line_end |= lane_bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), lane);
+        values[lane] = _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), digit);
+        digits[lane] = digit;
     }
     return c;
+}
+
+constexpr int LANES = BLOCK / 16;
+
+// Each byte of the block as the byte S places before it; the block starts
+// outside any value, so what lies before it counts as no digit.
+template <int S>
+inline __m128i from_before(const __m128i* x, int lane)
+{
+    __m128i here = _mm_slli_si128(x[lane], S);
+    return lane == 0 ? here : _mm_or_si128(here, _mm_srli_si128(x[lane - 1], 16 - S));
+}
+
+// Each byte times 10, 100 and 10^4, modulo 256: doublings and sums, which
+// wrap modulo 256 by themselves.
+inline __m128i times_10(__m128i x)
+{
+    __m128i x2 = _mm_add_epi8(x, x);
+    __m128i x8 = _mm_add_epi8(_mm_add_epi8(x2, x2), _mm_add_epi8(x2, x2));
+    return _mm_add_epi8(x8, x2);
+}
+
+inline __m128i times_100(__m128i x)
+{
+    return times_10(times_10(x));
+}
+
+inline __m128i times_10000(__m128i x)  // 10^4 = 16 modulo 256
+{
+    __m128i x4 = _mm_add_epi8(_mm_add_epi8(x, x), _mm_add_epi8(x, x));
+    return _mm_add_epi8(_mm_add_epi8(x4, x4), _mm_add_epi8(x4, x4));
+}
+
+// For every byte that ends a value, that value modulo 256; all the block's
+// values at once. 10^8 is a multiple of 256, so a value's last eight digits
+// are all that count, and they are summed by doubling: each digit with the
+// one before it, each pair with the pair before it, each four with the four
+// before them, as far as the value reaches.
+void block_remainders(__m128i* sum, const __m128i* digits)
+{
+    __m128i run[LANES];  // run[i]: the bytes i - k to i are all digits, for the k of the step
+    for (int l = 0; l < LANES; l++) {
+        run[l] = _mm_and_si128(digits[l], from_before<1>(digits, l));
+    }
+    __m128i next[LANES];
+    for (int l = 0; l < LANES; l++)
+        next[l] = _mm_add_epi8(sum[l], times_10(_mm_and_si128(from_before<1>(sum, l), run[l])));
+    for (int l = LANES - 1; l >= 0; l--)
+        run[l] = _mm_and_si128(run[l], from_before<1>(run, l));
+    for (int l = 0; l < LANES; l++)
+        sum[l] = _mm_add_epi8(next[l], times_100(_mm_and_si128(from_before<2>(next, l), run[l])));
+    for (int l = LANES - 1; l >= 0; l--)
+        run[l] = _mm_and_si128(run[l], from_before<2>(run, l));
+    for (int l = 0; l < LANES; l++)
+        next[l] = _mm_add_epi8(sum[l], times_10000(_mm_and_si128(from_before<4>(sum, l), run[l])));
+    for (int l = 0; l < LANES; l++)
+        sum[l] = next[l];
 }
 
 // Reads the values of the 64 bytes at p (with BLOCK_READ bytes readable)
 // into samples; returns how many bytes it took, up to the start of a value
 // that runs on past the block, or 0 when the block is no plain input. p is
 // never inside a value.
-int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count, place* at)
+// The classes of the 64 bytes at p and, at every byte that ends a value,
+// that value modulo 256.
+using block_scanner = block_classes (*)(const unsigned char* p, unsigned char* remainders);
+
+block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
 {
-    block_classes c = classify_block(p);
+    __m128i sums[LANES];
+    __m128i digits[LANES];
+    block_classes c = classify_block(p, sums, digits);
+    block_remainders(sums, digits);
+    for (int l = 0; l < LANES; l++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(remainders + 16 * l), sums[l]);
+    return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SONIFEX_HAVE_AVX2 1
+
+// The same with 32-byte registers, for processors that have AVX2.
+#define AVX2 __attribute__((target("avx2")))
+
+AVX2 inline __m256i bytes_in(__m256i v, char lo, char hi)
+{
+    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(hi - lo))), shifted);
+}
+
+AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// The block's bytes as the byte S places before each, in two halves.
+template <int S>
+AVX2 inline void before_avx2(__m256i low, __m256i high, __m256i* out_low, __m256i* out_high)
+{
+    *out_low = _mm256_alignr_epi8(low, _mm256_permute2x128_si256(low, low, 0x08), 16 - S);
+    *out_high = _mm256_alignr_epi8(high, _mm256_permute2x128_si256(low, high, 0x21), 16 - S);
+}
+
+AVX2 inline __m256i times_10_avx2(__m256i x)
+{
+    __m256i x2 = _mm256_add_epi8(x, x);
+    __m256i x4 = _mm256_add_epi8(x2, x2);
+    return _mm256_add_epi8(_mm256_add_epi8(x4, x4), x2);
+}
+
+AVX2 inline __m256i times_16_avx2(__m256i x)
+{
+    __m256i x4 = _mm256_add_epi8(_mm256_add_epi8(x, x), _mm256_add_epi8(x, x));
+    return _mm256_add_epi8(_mm256_add_epi8(x4, x4), _mm256_add_epi8(x4, x4));
+}
+
+// One step of the doubling: each sum plus the sum S places before it times
+// `times`, where the run of digits reaches that far.
+template <int S, __m256i (*TIMES)(__m256i)>
+AVX2 inline void add_before(__m256i* low, __m256i* high, __m256i run_low, __m256i run_high)
+{
+    __m256i b_low, b_high;
+    before_avx2<S>(*low, *high, &b_low, &b_high);
+    *low = _mm256_add_epi8(*low, TIMES(_mm256_and_si256(b_low, run_low)));
+    *high = _mm256_add_epi8(*high, TIMES(_mm256_and_si256(b_high, run_high)));
+}
+
+AVX2 inline __m256i times_100_avx2(__m256i x)
+{
+    return times_10_avx2(times_10_avx2(x));
+}
+
+AVX2 block_classes scan_block_avx2(const unsigned char* p, unsigned char* remainders)
+{
+    __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    __m256i digit[2], sum[2], space[2], minus[2], sign[2], line_end[2];
+    for (int h = 0; h < 2; h++) {
+        digit[h] = bytes_in(v[h], '0', '9');
+        space[h] = _mm256_or_si256(bytes_in(v[h], '\t', '\r'), _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8(' ')));
+        minus[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('-'));
+        sign[h] = _mm256_or_si256(minus[h], _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('+')));
+        line_end[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('\n'));
+        sum[h] = _mm256_and_si256(_mm256_sub_epi8(v[h], _mm256_set1_epi8('0')), digit[h]);
+    }
+    block_classes c;
+    c.digit = mask_of(digit[0], digit[1]);
+    c.space = mask_of(space[0], space[1]);
+    c.minus = mask_of(minus[0], minus[1]);
+    c.sign = mask_of(sign[0], sign[1]);
+    c.line_end = mask_of(line_end[0], line_end[1]);
+
+    __m256i run[2], b[2];
+    before_avx2<1>(digit[0], digit[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(digit[0], b[0]);
+    run[1] = _mm256_and_si256(digit[1], b[1]);
+    add_before<1, times_10_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    before_avx2<1>(run[0], run[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(run[0], b[0]);
+    run[1] = _mm256_and_si256(run[1], b[1]);
+    add_before<2, times_100_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    before_avx2<2>(run[0], run[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(run[0], b[0]);
+    run[1] = _mm256_and_si256(run[1], b[1]);
+    add_before<4, times_16_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders), sum[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders + 32), sum[1]);
+    return c;
+}
+
+#undef AVX2
+#endif
+
+// nullptr: no block path, every byte the byte-wise way.
+block_scanner choose_scanner(read_path path)
+{
+    if (path == PATH_BYTES)
+        return nullptr;
+#if defined(SONIFEX_HAVE_AVX2)
+    __builtin_cpu_init();
+    if (path == PATH_BEST && __builtin_cpu_supports("avx2"))
+        return scan_block_avx2;
+#endif
+    return scan_block_sse2;
+}
+
+int read_block_values(block_scanner scan, const unsigned char* p, long long offset, unsigned char* samples, int* count,
+                      place* at)
+{
+    alignas(32) unsigned char remainders[BLOCK];
+    block_classes c = scan(p, remainders);
     if ((c.digit | c.space | c.sign) != ~std::uint64_t{0})
         return 0;  // a byte that no value can hold
     const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
@@ -281,22 +471,20 @@ int read_block_values(const unsigned char* p, long long offset, unsigned char* s
     std::uint64_t inside = taken == BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
     firsts &= inside;
     lasts &= inside;
-    if (*count + count_bits(firsts) >= MAX_SAMPLES)
-        return 0;  // the byte-wise reader stops exactly at the limit
+    if (*count >= MAX_SAMPLES - BLOCK / 2)
+        return 0;  // a block holds at most 32 values; the byte-wise reader stops exactly at the limit
 
+    // The digits of a value after a minus sign: adding the bit of each such
+    // value's first digit to the digit mask carries through the value and
+    // clears it.
+    std::uint64_t negative_starts = firsts & (c.minus << 1);
+    std::uint64_t negative_ends = lasts & ~(c.digit + negative_starts);
     int n = *count;
-    while (firsts != 0) {
-        int first = __builtin_ctzll(firsts);
-        int length = __builtin_ctzll(lasts) - first + 1;
-        firsts &= firsts - 1;
+    while (lasts != 0) {
+        int end = __builtin_ctzll(lasts);
         lasts &= lasts - 1;
-        const unsigned char* digits = p + first;
-        std::uint32_t value = 0;
-        for (; length > 8; length -= 8, digits += 8)
-            value = value * POWERS_OF_TEN[8] + digits_value(load_word(digits), 8);
-        value = value * POWERS_OF_TEN[length] + digits_value(load_word(digits), length);
-        bool negative = first > 0 && ((c.minus >> (first - 1)) & 1);
-        samples[n++] = static_cast<unsigned char>(negative ? 0u - value : value);
+        unsigned negative = static_cast<unsigned>(negative_ends >> end) & 1u;
+        samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
     }
     *count = n;
 
@@ -320,7 +508,7 @@ void give_back(byte_source* src, const unsigned char* p)
 
 }  // namespace
 
-int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
+int read_samples(unsigned char* samples, std::FILE* in, bool* failed, read_path path)
 {
     static byte_source src;
     src.in = in;
@@ -332,10 +520,15 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
     const unsigned char* p = src.block;
 
     int count = 0;
+#if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
+    block_scanner scan = choose_scanner(path);
+#else
+    (void)path;  // only the byte-wise way here
+#endif
     for (;;) {
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
-        while (src.end - p >= BLOCK_READ) {
-            int taken = read_block_values(p, src.block_offset + (p - src.block), samples, &count, &at);
+        while (scan != nullptr && src.end - p >= BLOCK_READ) {
+            int taken = read_block_values(scan, p, src.block_offset + (p - src.block), samples, &count, &at);
             if (taken == 0)
                 break;
             p += taken;

@@ -15,7 +15,12 @@ constexpr int WAV_HEADER_SIZE = 44;
 // more), at a read error, or at the first attempt that finds no number. The
 // last two print an error line and set *failed; the samples read before
 // them are still the result.
-int read_samples(unsigned char* samples, std::FILE* in, bool* failed);
+//
+// Plain stretches of input are read a block at a time where the processor
+// can (`path` picks the way, for the tests that compare them); every path
+// gives the same samples.
+enum read_path { PATH_BEST, PATH_SSE2, PATH_BYTES };
+int read_samples(unsigned char* samples, std::FILE* in, bool* failed, read_path path = PATH_BEST);
 
 // Four bytes, least significant first.
 void write_u32(std::uint32_t value, std::FILE* out);
