@@ -14,7 +14,7 @@ UNIQUE = 8 * 1024 * 1024  # far more than a branch predictor can learn
 
 
 def main():
-    runsift = sys.argv[1]
+    runsift, sift_paths, do_nothing = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
         chunk = japanese_text.text(UNIQUE)
@@ -34,8 +34,10 @@ def main():
         ]
         times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)
         print(f"  runsift: {size / times[1] / 1e6:.0f} MB/s, {times[2] / times[1]:.1f} times faster than the pipeline")
-        start_up = [timing.Row("cat < empty", ["cat"], stdin=empty), timing.Row("runsift < empty", [runsift], stdin=empty)]
+        start_up = [timing.Row("a static program that does nothing", [do_nothing]),
+                    timing.Row("runsift < empty", [runsift], stdin=empty)]
         timing.compare("runsift start-up: empty input", start_up, runs=101)
+        subprocess.run([sift_paths, path], check=True)
 
 
 if __name__ == "__main__":

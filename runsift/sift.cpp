@@ -26,23 +26,37 @@ inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char
     return out;
 }
 
-// Scan in[from, count) byte by byte; a lead byte at the very end is left pending.
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+
+// Scan in[from, count) a character at a time, with no branch that depends on
+// the text: a pair's bytes are always stored and kept by moving on past
+// them, and so is a line end. Eight ASCII bytes in a row are passed at once.
+// A lead byte at the very end is left pending.
 unsigned char* sift_tail(run_state* state, const unsigned char* in, int from, int count,
                          unsigned char* out)
 {
     int i = from;
-    while (i < count) {
-        unsigned char b = in[i];
-        if (!is_lead_byte(b)) {
-            i += 1;
-        } else if (i + 1 < count) {
-            out = emit_pair(state, b, in[i + 1], out);
-            i += 2;
-        } else {
-            state->lead_pending = true;
-            state->lead = b;
-            i += 1;
-        }
+    int prev = state->prev;
+    while (i + 1 < count) {
+        unsigned char a = in[i];
+        unsigned char b = in[i + 1];
+        int lead = is_lead_byte(a);
+        int cls = classify_pair_kana_mark(a, b);
+        int cur = lead ? cls : prev;  // a single byte changes nothing
+        int kept = lead & (cls != CLASS_OTHER);
+        int line_end = lead & (cls != prev) & (prev != CLASS_OTHER);
+        out[0] = a;
+        out[1] = b;
+        out += 2 * kept;
+        out[0] = '\n';
+        out += line_end;
+        prev = cur;
+        i += 1 + lead;
+    }
+    state->prev = static_cast<char_class>(prev);
+    if (i < count && is_lead_byte(in[i])) {
+        state->lead_pending = true;
+        state->lead = in[i];
     }
     return out;
 }
@@ -57,6 +71,129 @@ int take_pending(run_state* state, const unsigned char* in, int count, unsigned 
     return 1;
 }
 
+constexpr int BLOCK = 64;
+constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
+
+// The bytes of a block that start a pair, given that byte 0 is not the second
+// byte of a pair. A byte after a non-lead byte is always where a character
+// starts, so within each run of lead bytes the pairs start at the run's 1st,
+// 3rd, 5th... byte. Adding a run's lowest bit to the mask clears the whole run
+// by carrying, which picks out the runs that begin at an even position.
+std::uint64_t pair_starts(std::uint64_t lead)
+{
+    std::uint64_t run_begins = lead & ~(lead << 1);
+    std::uint64_t from_even = lead & ~(lead + (run_begins & EVEN_BITS));
+    std::uint64_t from_odd = lead & ~from_even;
+    return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of each byte of w that equals c.
+inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c)
+{
+    std::uint64_t x = w ^ (c * ONES);
+    return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+// The 8 bytes at p, the first in the low byte, whatever the machine's order.
+inline std::uint64_t load_word(const unsigned char* p)
+{
+    std::uint64_t w = 0;
+    for (int k = 7; k >= 0; k--)
+        w = w << 8 | p[k];
+    return w;
+}
+
+// One bit for each byte whose high bit is set in m, the first byte's lowest.
+inline std::uint64_t byte_bits(std::uint64_t m)
+{
+    return ((m >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// One bit for each byte of the 64 at p that is a lead byte (0x80 to 0x9F, or
+// 0xE0 to 0xEF), found eight bytes at a time.
+std::uint64_t lead_bytes(const unsigned char* p)
+{
+    std::uint64_t bits = 0;
+    for (int word = 0; word < BLOCK / 8; word++) {
+        std::uint64_t w = load_word(p + 8 * word);
+        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, 0x80) | bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, 0xE0);
+        bits |= byte_bits(lead) << (8 * word);
+    }
+    return bits;
+}
+
+// The class of every pair, as flags: kanji 1, katakana 2, other 0; made
+// from classify_pair_kana_mark when the program is built, so that a pair
+// costs one look-up and no branch on the text. It is indexed by the pair's
+// two bytes read as one 16-bit number in the machine's own order.
+struct pair_flags_table {
+    unsigned char flags[256 * 256];
+};
+
+constexpr int pair_index(int a, int b)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return a << 8 | b;
+#else
+    return b << 8 | a;
+#endif
+}
+
+constexpr pair_flags_table make_pair_flags()
+{
+    pair_flags_table t = {};
+    for (int a = 0; a < 256; a++) {
+        for (int b = 0; b < 256; b++) {
+            char_class c = classify_pair_kana_mark(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+            t.flags[pair_index(a, b)] = c == CLASS_KANJI ? 1 : c == CLASS_KATAKANA ? 2 : 0;
+        }
+    }
+    return t;
+}
+
+constexpr pair_flags_table PAIR_FLAGS = make_pair_flags();
+
+// The portable block path: the pairs of 64 bytes found at once from their
+// lead bytes, then each pair classified and written with no branch that
+// depends on the text, so that no pair waits on a guess about the one
+// before it: its bytes are always stored and kept by moving on past them,
+// and so is a line end.
+unsigned char* sift_block_words(run_state* state, const unsigned char* p, std::uint64_t starts, unsigned char* out)
+{
+    unsigned prev = state->prev == CLASS_KANJI ? 1u : state->prev == CLASS_KATAKANA ? 2u : 0u;
+    while (starts != 0) {
+        int k = __builtin_ctzll(starts);
+        starts &= starts - 1;
+        std::uint16_t pair;
+        std::memcpy(&pair, p + k, 2);
+        unsigned cur = PAIR_FLAGS.flags[pair];
+        std::memcpy(out, &pair, 2);
+        out += (cur + 1) & 2u;            // a kept pair: its two bytes
+        out[0] = '\n';
+        out += ((prev & ~cur) + 1) >> 1;  // a kept run ends
+        prev = cur;
+    }
+    state->prev = prev == 1u ? CLASS_KANJI : prev == 2u ? CLASS_KATAKANA : CLASS_OTHER;
+    return out;
+}
+
+int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out)
+{
+    unsigned char* o = out;
+    int i = take_pending(state, in, count, &o);
+    // A block reads the byte after it: a pair may start at its last byte.
+    while (i + BLOCK < count) {
+        std::uint64_t starts = pair_starts(lead_bytes(in + i));
+        o = sift_block_words(state, in + i, starts, o);
+        i += BLOCK + static_cast<int>(starts >> (BLOCK - 1));
+    }
+    o = sift_tail(state, in, i, count, o);
+    return static_cast<int>(o - out);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(SUITE_NO_VECTOR)
 #define SIFT_HAVE_BLOCKS 1
 
@@ -68,8 +205,6 @@ int take_pending(run_state* state, const unsigned char* in, int count, unsigned 
 
 #define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
 
-constexpr int BLOCK = 64;
-constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
 
 // Per-byte properties of a block, bit k for byte k.
 struct block_masks {
@@ -117,18 +252,6 @@ block_masks scan_block(const unsigned char* p)
     return m;
 }
 
-// The bytes of a block that start a pair, given that byte 0 is not the second
-// byte of a pair. A byte after a non-lead byte is always where a character
-// starts, so within each run of lead bytes the pairs start at the run's 1st,
-// 3rd, 5th... byte. Adding a run's lowest bit to the mask clears the whole run
-// by carrying, which picks out the runs that begin at an even position.
-std::uint64_t pair_starts(std::uint64_t lead)
-{
-    std::uint64_t run_begins = lead & ~(lead << 1);
-    std::uint64_t from_even = lead & ~(lead + (run_begins & EVEN_BITS));
-    std::uint64_t from_odd = lead & ~from_even;
-    return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
-}
 
 // For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
 // are set to the front, in order.
@@ -297,10 +420,7 @@ bool have_block_path()
 
 int sift_runs_scalar(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    unsigned char* o = out;
-    int from = take_pending(state, in, count, &o);
-    o = sift_tail(state, in, from, count, o);
-    return static_cast<int>(o - out);
+    return sift_runs_words(state, in, count, out);
 }
 
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)

@@ -21,29 +21,32 @@ constexpr unsigned char LONG_VOWEL_FIRST = 0x81;   // the long-vowel mark is 0x8
 constexpr unsigned char LONG_VOWEL_SECOND = 0x5B;
 
 // 0x80..0x9F or 0xE0..0xEF. 0xF0 and above are deliberately not lead bytes.
-inline bool is_lead_byte(unsigned char b)
+constexpr bool is_lead_byte(unsigned char b)
 {
     return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
 
-inline bool is_kanji_lead(unsigned char a)
+constexpr bool is_kanji_lead(unsigned char a)
 {
     return a >= KANJI_LEAD_MIN;
 }
 
-inline bool is_katakana_pair(unsigned char a, unsigned char b)
+// The tests below combine with & and |, not && and ||: the filters classify
+// every pair of their input, and a branch on the text would often guess
+// wrong.
+constexpr bool is_katakana_pair(unsigned char a, unsigned char b)
 {
-    return a == KATAKANA_LEAD && b >= KATAKANA_TRAIL_MIN && b <= KATAKANA_TRAIL_MAX;
+    return (a == KATAKANA_LEAD) & (b >= KATAKANA_TRAIL_MIN) & (b <= KATAKANA_TRAIL_MAX);
 }
 
-inline bool is_katakana_or_long_vowel(unsigned char a, unsigned char b)
+constexpr bool is_katakana_or_long_vowel(unsigned char a, unsigned char b)
 {
-    return is_katakana_pair(a, b) || (a == LONG_VOWEL_FIRST && b == LONG_VOWEL_SECOND);
+    return is_katakana_pair(a, b) | ((a == LONG_VOWEL_FIRST) & (b == LONG_VOWEL_SECOND));
 }
 
 // The generator's classes: the long-vowel mark is CLASS_OTHER, so katakana
 // words are cut at it. A terminator position (a == 0) is CLASS_OTHER whatever b is.
-inline char_class classify_pair(unsigned char a, unsigned char b)
+constexpr char_class classify_pair(unsigned char a, unsigned char b)
 {
     if (is_kanji_lead(a))
         return CLASS_KANJI;
@@ -53,13 +56,14 @@ inline char_class classify_pair(unsigned char a, unsigned char b)
 }
 
 // The run extractor's classes: the long-vowel mark belongs to katakana.
-inline char_class classify_pair_kana_mark(unsigned char a, unsigned char b)
+// Kanji and katakana exclude each other, so the class is CLASS_OTHER less
+// two for kanji, less one for katakana: no branch on the text.
+constexpr char_class classify_pair_kana_mark(unsigned char a, unsigned char b)
 {
-    if (is_kanji_lead(a))
-        return CLASS_KANJI;
-    if (is_katakana_or_long_vowel(a, b))
-        return CLASS_KATAKANA;
-    return CLASS_OTHER;
+    static_assert(CLASS_OTHER - 2 == CLASS_KANJI && CLASS_OTHER - 1 == CLASS_KATAKANA, "the classes' numbers");
+    int kanji = is_kanji_lead(a);
+    int kana = is_katakana_or_long_vowel(a, b);
+    return static_cast<char_class>(CLASS_OTHER - 2 * kanji - kana);
 }
 
 // Copies the double-byte characters of in_bytes[0, byte_count) to out_pairs,
