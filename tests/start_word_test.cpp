@@ -91,6 +91,25 @@ TEST(StartWord, TheUtteranceBeforeIsRememberedAndUsed)
     EXPECT_EQ(choose(KANJI), JINKOU_CHINOU);
 }
 
+// Every value of the one-in-five draw: 0 to 3 take the current utterance,
+// 4 the one before it. Both texts are one run each, so the second draw can
+// only pick that run.
+TEST(StartWord, EachValueOfTheFirstDraw)
+{
+    for (int d = 0; d < 5; d++) {
+        std::uint32_t seed = 0;
+        for (;; seed++) {
+            seed_random(seed);
+            if (random_below(5) == d)
+                break;
+        }
+        seed_random(RANDOM_SEED);
+        choose(AIUEO);  // now the utterance before
+        seed_random(seed);
+        EXPECT_EQ(choose(KANJI + KANJI), d == 4 ? AIUEO : KANJI + KANJI) << "draw " << d;
+    }
+}
+
 // Seeds whose first draw takes the sentence held at the start, 私は人工無能です．,
 // with its runs 私, は, 人工無能 and です．. Each choice runs in a freshly
 // started process, where nothing has been said before. Under an emulator,
