@@ -10,15 +10,37 @@ import tempfile
 import unittest
 
 PROGRAM = None
+# Under Wine the programs are Windows programs, whose text streams end their
+# lines with CR LF.
+WINDOWS = os.environ.get("SUITE_WINDOWS") == "1"
+posix_only = unittest.skipIf(WINDOWS, "needs what only POSIX systems have: devices, FIFOs, limits, sh or strace")
 
 
 def sjis(text):
     return text.encode("cp932")
 
 
+def fold(data):
+    """A text stream as the programs write it on Linux: on Windows each of
+    its line ends must be CR LF, and is folded to LF."""
+    if not WINDOWS or data is None:
+        return data
+    assert b"\n" not in data.replace(b"\r\n", b""), "a line end without its CR"
+    return data.replace(b"\r\n", b"\n")
+
+
+def fold_file(data):
+    """A text file that the program appends to: what it wrote has CR LF on
+    Windows, what was there before is left as it was."""
+    return data.replace(b"\r\n", b"\n") if WINDOWS else data
+
+
 def run(args, stdin=b"", **kwargs):
-    return subprocess.run([PROGRAM, *args], input=stdin, capture_output=True,
-                          timeout=60, **kwargs)
+    """The program's standard output and error are text streams, folded."""
+    result = subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, timeout=60, **kwargs)
+    result.stdout = fold(result.stdout)
+    result.stderr = fold(result.stderr)
+    return result
 
 
 def run_with_closed(fd, args=(), stdin=b"", **kwargs):

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import common
-from common import run_with_closed, sjis, writes_to_stderr
+from common import fold, fold_file, posix_only, run_with_closed, sjis, writes_to_stderr
 from morphemes import append_bytes
 
 PERSONA = sjis("ぽにの：")
@@ -45,12 +45,15 @@ class Run(unittest.TestCase):
         self.tmp.cleanup()
 
     def run_in(self, directory=None, args=(), **kwargs):
-        return subprocess.run([common.PROGRAM, *args], cwd=directory or self.dir, capture_output=True,
-                              timeout=60, **kwargs)
+        result = subprocess.run([common.PROGRAM, *args], cwd=directory or self.dir, capture_output=True,
+                                timeout=60, **kwargs)
+        result.stdout = fold(result.stdout)
+        result.stderr = fold(result.stderr)
+        return result
 
     def corpus_bytes(self):
         with open(self.corpus, "rb") as f:
-            return f.read()
+            return fold_file(f.read())
 
     def write_corpus(self, data):
         with open(self.corpus, "wb") as f:
@@ -101,7 +104,7 @@ class FirstRuns(Run):
         second = self.run_in(copy)
         self.assertEqual(first.stdout, second.stdout)
         with open(os.path.join(copy, "morph.txt"), "rb") as f:
-            self.assertEqual(self.corpus_bytes(), f.read())
+            self.assertEqual(self.corpus_bytes(), fold_file(f.read()))
 
     def test_a_corpus_over_the_limit_warns_before_every_utterance(self):
         self.write_corpus(SEED_LINES * 1500)  # 10500 words
@@ -117,16 +120,19 @@ class EndlessWalks(Run):
         self.write_corpus(sjis("漢字\nカナ\nひらがな\n") * 3400)  # 10200 words, no full stop
         start = time.monotonic()
         result = self.run_in()
-        self.assertLess(time.monotonic() - start, 2)
+        if not os.environ.get("SUITE_EMULATED"):  # no walk may run on for long; emulators start slowly
+            self.assertLess(time.monotonic() - start, 2)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, (LIMIT_WARNING + ENDLESS_WARNING) * 20)
         self.assert_complete(result.stdout)
 
+    @posix_only
     def test_a_corpus_that_is_a_link_to_dev_null(self):
         os.symlink("/dev/null", self.corpus)
         start = time.monotonic()
         result = self.run_in()
-        self.assertLess(time.monotonic() - start, 2)
+        if not os.environ.get("SUITE_EMULATED"):  # no walk may run on for long; emulators start slowly
+            self.assertLess(time.monotonic() - start, 2)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, ENDLESS_WARNING * 20)
         self.assert_complete(result.stdout)
@@ -150,11 +156,13 @@ class EndlessWalks(Run):
         result = self.run_in()
         self.assertEqual(result.returncode, 0)
         self.assert_complete(result.stdout)
-        self.assertTrue(self.corpus_bytes().startswith(junk * 50))
+        with open(self.corpus, "rb") as f:
+            self.assertTrue(f.read().startswith(junk * 50))
 
 
 class Failures(Run):
     @unittest.skipIf(os.environ.get("SUITE_EMULATED"), "the emulator's start-up script cannot start in a removed directory")
+    @posix_only
     def test_a_corpus_that_cannot_be_created(self):
         gone = os.path.join(self.dir, "gone")
         os.mkdir(gone)
@@ -167,6 +175,7 @@ class Failures(Run):
         result = self.run_in()
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
 
+    @posix_only
     def test_a_corpus_that_cannot_be_read(self):
         # Appending works, reading does not: a write-only file, for a user
         # whom the file's permissions bind.
@@ -186,11 +195,13 @@ class Failures(Run):
         os.chmod(self.corpus, 0o600)
         self.assertEqual(self.corpus_bytes(), SEED_LINES + SEED_LINES)
 
+    @posix_only
     def test_a_corpus_that_cannot_be_written(self):
         os.symlink("/dev/full", self.corpus)
         result = self.run_in()
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
 
+    @posix_only
     def test_output_that_cannot_be_written(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=full, stderr=subprocess.PIPE,
@@ -201,6 +212,7 @@ class Failures(Run):
 
 
 class Faults(Run):
+    @posix_only
     def test_a_failed_append_leaves_the_corpus_as_it_was(self):
         start = SEED_LINES * 10
         # (room left in the file, lines written, corpus afterwards)
@@ -215,6 +227,7 @@ class Faults(Run):
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (1, lines, APPEND_WRITE_ERROR))
                 self.assertEqual(self.corpus_bytes(), corpus)
 
+    @posix_only
     def test_a_fifo_is_no_corpus(self):
         os.mkfifo(self.corpus)
         # with nobody at the other end, and with a reader there
@@ -227,6 +240,7 @@ class Faults(Run):
             os.close(reader)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_OPEN_ERROR))
 
+    @posix_only
     def test_a_closed_standard_stream(self):
         self.write_corpus(SEED_LINES * 1500)  # over the limit: a warning before every utterance
         for fd in (0, 1, 2):
@@ -244,6 +258,7 @@ class Faults(Run):
                 utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
                 self.assertEqual(corpus, SEED_LINES * 1501 + b"".join(map(append_bytes, utterances)))
 
+    @posix_only
     def test_each_message_is_one_write(self):
         self.write_corpus(SEED_LINES * 1500)
         writes = writes_to_stderr([], cwd=self.dir)
@@ -272,6 +287,7 @@ class Options(Run):
 class Concurrent(Run):
     RUNS = 8
 
+    @posix_only
     def test_texts_of_runs_at_once_never_tear(self):
         # a corpus large enough that the runs overlap; half the runs may not
         # let the file grow far, so that their appends fail while the others'

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import common
-from common import run, sjis
+from common import fold, fold_file, posix_only, run, sjis
 from morphemes import append_bytes
 
 CHATTORA = None
@@ -40,9 +40,9 @@ class AsChattoraStoresIt(unittest.TestCase):
             said = []
             for _ in range(3):
                 result = subprocess.run([CHATTORA], cwd=tmp, capture_output=True, check=True)
-                said += [SEED] + [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
+                said += [SEED] + [line[len(PERSONA):] for line in fold(result.stdout).split(b"\n")[:19]]
             with open(os.path.join(tmp, "morph.txt"), "rb") as f:
-                stored = f.read()
+                stored = fold_file(f.read())
         result = run([], b"\n".join(said) + b"\n")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, stored)
@@ -85,6 +85,7 @@ class Lines(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
+    @posix_only
     def test_unreadable_input(self):
         directory = os.open(os.getcwd(), os.O_RDONLY)
         try:
@@ -93,12 +94,14 @@ class Failures(unittest.TestCase):
             os.close(directory)
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
 
+    @posix_only
     def test_output_that_cannot_be_written(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], input=sjis("漢字\n") * 100000, stdout=full,
                                     stderr=subprocess.PIPE)
         self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
+    @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
         for option, text in (("--help", HELP), ("--version", f"morphcut {version}\n".encode())):

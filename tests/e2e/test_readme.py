@@ -35,6 +35,7 @@ def examples():
 
 
 class Examples(unittest.TestCase):
+    @unittest.skipIf(os.environ.get("SUITE_WINDOWS") == "1", "the examples are for a POSIX shell")
     def test_every_example_runs_as_written(self):
         found = examples()
         self.assertEqual(sorted({name for name, _ in found}), sorted(SECTIONS))

@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 import common
-from common import run, run_with_closed, sjis, writes_to_stderr
+from common import posix_only, run, run_with_closed, sjis, writes_to_stderr
 
 ERROR = "エラー　"
 READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
@@ -56,6 +56,7 @@ class Malformed(unittest.TestCase):
         ("lone lead below kanji at the end is dropped",
          sjis("漢字") + b"\x83", sjis("漢字") + b"\n"),
         ("0xFF ends the input", sjis("漢字") + b"\xFF" + sjis("カナ"), sjis("漢字")),
+        ("0x1A is a single byte like any other", sjis("漢字") + b"\x1A" + sjis("カナ漢字"), sjis("漢字カ\nナ漢\n字")),
         ("zero byte is a single byte", sjis("漢") + b"\x00" + sjis("字"), sjis("漢字")),
         ("stray 0x80 swallows the first byte of a kanji", b"\x80" + sjis("漢字"), sjis("字")),
         ("first byte 0xFA is dropped, its second byte pairs on",
@@ -145,6 +146,7 @@ class LargeInput(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
+    @posix_only
     def test_unreadable_input(self):
         directory = os.open(os.getcwd(), os.O_RDONLY)
         try:
@@ -155,6 +157,7 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.stderr, READ_ERROR)
         self.assertEqual(result.stdout, b"")
 
+    @posix_only
     def test_output_that_cannot_be_written(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], input=sjis("漢字"), stdout=full,
@@ -162,6 +165,7 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, WRITE_ERROR)
 
+    @posix_only
     def test_endless_input_to_a_full_device_stops(self):
         with open("/dev/full", "wb") as full:
             source = subprocess.Popen(["yes", sjis("漢字カナ")], stdout=subprocess.PIPE)
@@ -174,6 +178,7 @@ class Failures(unittest.TestCase):
                 source.stdout.close()
         self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
+    @posix_only
     def test_a_closed_standard_stream(self):
         # (closed descriptor, status, output, message)
         cases = [(0, 1, b"", READ_ERROR), (1, 1, b"", WRITE_ERROR), (2, 0, sjis("漢字"), b"")]
@@ -182,6 +187,7 @@ class Failures(unittest.TestCase):
                 result = run_with_closed(fd, [], sjis("漢字"))
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (status, output, message))
 
+    @posix_only
     def test_each_message_is_one_write(self):
         with open("/dev/full", "wb") as full:
             writes = writes_to_stderr([], sjis("漢字"), stdout=full)
@@ -189,6 +195,7 @@ class Failures(unittest.TestCase):
             self.skipTest("strace is not installed")
         self.assertEqual(writes, [WRITE_ERROR])
 
+    @posix_only
     def test_empty_output_to_a_full_device_is_no_error(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], input=b"abc", stdout=full,
@@ -198,6 +205,7 @@ class Failures(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
+    @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
         for option, expected in (("--help", HELP), ("--version", f"runsift {version}\n".encode())):

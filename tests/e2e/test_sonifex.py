@@ -9,7 +9,7 @@ import unittest
 import wave
 
 import common
-from common import run, run_with_closed, sjis, writes_to_stderr
+from common import posix_only, run, run_with_closed, sjis, writes_to_stderr
 
 MAX_SAMPLES = 320000
 USAGE = sjis("使い方　sonifex 出力ファイル名\n")
@@ -111,6 +111,7 @@ class Values(Workdir):
         with open(os.path.join(self.tmp.name, "-o"), "rb") as f:
             self.assertEqual(f.read(), wav([9]))
 
+    @posix_only
     def test_the_output_may_be_a_pipe(self):
         result = run(["/dev/stdout"], b"1 2 3")
         self.assertEqual(result.returncode, 0)
@@ -174,6 +175,7 @@ class Limit(Workdir):
                 self.assertEqual(len(written), MAX_SAMPLES + 44)
                 self.assertEqual(written, wav(values))
 
+    @posix_only
     def test_what_follows_the_limit_is_left_in_the_input(self):
         exact = b"1 " * (MAX_SAMPLES - 1) + b"1"
         rest = b" left for the next reader\n"
@@ -192,8 +194,7 @@ class Arguments(Workdir):
             f.write(b"untouched")
         for args in ([], ["new.wav", "second.wav"], [self.out, "x"]):
             with self.subTest(args=args):
-                result = subprocess.run([common.PROGRAM, *args], input=b"1 2",
-                                        capture_output=True, cwd=self.tmp.name)
+                result = run(args, b"1 2", cwd=self.tmp.name)
                 self.assertEqual((result.returncode, result.stderr), (1, USAGE))
                 self.assertEqual(os.listdir(self.tmp.name), ["out.wav"])
                 self.assertEqual(self.written(), b"untouched")
@@ -219,6 +220,7 @@ class BadInput(Workdir):
         (b"1 \x82\x50", [1], 1, 3),          # a full-width digit
         (b"\x81\x40" b"1", [], 1, 1),        # a full-width space is no white space
         (b"7\x00", [7], 1, 2),
+        (b"1 2\x1A3", [1, 2], 1, 4),          # no end of input, on Windows too
     ]
 
     def test_the_samples_before_the_fault_and_an_error(self):
@@ -228,6 +230,7 @@ class BadInput(Workdir):
                 self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
                 self.assertEqual(self.written(), wav(samples))
 
+    @posix_only
     def test_unreadable_input(self):
         directory = os.open(self.tmp.name, os.O_RDONLY)
         try:
@@ -237,6 +240,7 @@ class BadInput(Workdir):
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
         self.assertEqual(self.written(), wav([]))
 
+    @posix_only
     def test_output_that_cannot_be_written(self):
         # the samples go out after the header, in a write of their own: both must be checked
         for data in (b"1 2 3", b"7\n" * 100000):
@@ -267,6 +271,7 @@ class BadInput(Workdir):
 
 
 class Faults(Workdir):
+    @posix_only
     def test_a_closed_standard_stream_never_becomes_the_file(self):
         # (closed descriptor, input, status, samples, message)
         cases = [
@@ -281,6 +286,7 @@ class Faults(Workdir):
                 self.assertEqual((result.returncode, result.stderr), (status, message))
                 self.assertEqual(self.written(), wav(samples))
 
+    @posix_only
     def test_each_message_is_one_write(self):
         missing = os.path.join(self.tmp.name, "no", "x.wav")
         cases = [
@@ -299,6 +305,7 @@ class Faults(Workdir):
 
 
 class Options(Workdir):
+    @posix_only
     def test_help_and_version_touch_no_file_and_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
         source = os.path.join(self.tmp.name, "in.txt")
