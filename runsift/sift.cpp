@@ -6,6 +6,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -100,9 +103,11 @@ inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c)
 // The 8 bytes at p, the first in the low byte, whatever the machine's order.
 inline std::uint64_t load_word(const unsigned char* p)
 {
-    std::uint64_t w = 0;
-    for (int k = 7; k >= 0; k--)
-        w = w << 8 | p[k];
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
     return w;
 }
 
@@ -180,19 +185,45 @@ unsigned char* sift_block_words(run_state* state, const unsigned char* p, std::u
     return out;
 }
 
+// The blocks of the input through sift_block_words, their lead bytes found
+// by LEAD_BYTES.
+template <std::uint64_t (*LEAD_BYTES)(const unsigned char*)>
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
     unsigned char* o = out;
     int i = take_pending(state, in, count, &o);
     // A block reads the byte after it: a pair may start at its last byte.
     while (i + BLOCK < count) {
-        std::uint64_t starts = pair_starts(lead_bytes(in + i));
+        std::uint64_t starts = pair_starts(LEAD_BYTES(in + i));
         o = sift_block_words(state, in + i, starts, o);
         i += BLOCK + static_cast<int>(starts >> (BLOCK - 1));
     }
     o = sift_tail(state, in, i, count, o);
     return static_cast<int>(o - out);
 }
+
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(SUITE_NO_VECTOR)
+#define SIFT_HAVE_NEON 1
+
+// The lead bytes of 64 bytes with Advanced SIMD, which every 64-bit ARM
+// processor has: compares of 16 bytes at once, then the bits gathered by
+// weighting each byte with its place and adding neighbours.
+std::uint64_t lead_bytes_neon(const unsigned char* p)
+{
+    const uint8x16_t places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t bits[4];
+    for (int k = 0; k < 4; k++) {
+        uint8x16_t v = vld1q_u8(p + 16 * k);
+        uint8x16_t low = vcleq_u8(vsubq_u8(v, vdupq_n_u8(0x80)), vdupq_n_u8(0x9F - 0x80));
+        uint8x16_t high = vcleq_u8(vsubq_u8(v, vdupq_n_u8(0xE0)), vdupq_n_u8(0xEF - 0xE0));
+        bits[k] = vandq_u8(vorrq_u8(low, high), places);
+    }
+    uint8x16_t sum = vpaddq_u8(vpaddq_u8(bits[0], bits[1]), vpaddq_u8(bits[2], bits[3]));
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
+#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(SUITE_NO_VECTOR)
 #define SIFT_HAVE_BLOCKS 1
@@ -420,7 +451,7 @@ bool have_block_path()
 
 int sift_runs_scalar(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return sift_runs_words(state, in, count, out);
+    return sift_runs_words<lead_bytes>(state, in, count, out);
 }
 
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
@@ -429,7 +460,11 @@ int sift_runs(run_state* state, const unsigned char* in, int count, unsigned cha
     if (have_block_path())
         return sift_runs_blocks(state, in, count, out);
 #endif
+#if defined(SIFT_HAVE_NEON)
+    return sift_runs_words<lead_bytes_neon>(state, in, count, out);
+#else
     return sift_runs_scalar(state, in, count, out);
+#endif
 }
 
 int finish_runs(run_state* state, unsigned char* out)
