@@ -195,7 +195,11 @@ void append_morphemes(const unsigned char* text)
 {
 #if !defined(_WIN32)
     // Past a file-size limit a write should fail and say so, not kill the run.
-    signal(SIGXFSZ, SIG_IGN);
+    static bool limit_signal_ignored = false;
+    if (!limit_signal_ignored) {
+        signal(SIGXFSZ, SIG_IGN);
+        limit_signal_ignored = true;
+    }
 #endif
     int fd = open_corpus_for_append();
     if (fd < 0)

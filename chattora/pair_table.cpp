@@ -78,19 +78,45 @@ bool same_beginning(pair_table* t, reading* r)
     return true;
 }
 
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+
+// The high bit of every byte of w that is zero or a line end: exact for the
+// lowest such byte, which is all that is asked of it.
+inline std::uint64_t zero_or_line_end(std::uint64_t w)
+{
+    std::uint64_t nl = w ^ ('\n' * ONES);
+    return ((w - ONES) & ~w & HIGHS) | ((nl - ONES) & ~nl & HIGHS);
+}
+
+// The 8 bytes at p, the first in the low byte, whatever the machine's order.
+inline std::uint64_t first_byte_low(const unsigned char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
 // One word from *at: its bytes go to `word`, its length to *length. Returns
 // false when nothing is left; sets *line_ended when the read took a line end.
 bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* word, int* length, bool* line_ended)
 {
     const unsigned char* file = t->file;
     int p = *at;
-    // The usual word: a short line with no zero byte, copied whole.
-    int ahead = r->end - p < MAX_WORD ? r->end - p : MAX_WORD;
-    const void* nl = std::memchr(file + p, '\n', static_cast<std::size_t>(ahead));
-    if (nl != nullptr) {
-        int n = static_cast<int>(static_cast<const unsigned char*>(nl) - (file + p));
-        if (std::memchr(file + p, 0, static_cast<std::size_t>(n)) == nullptr) {
-            std::memcpy(word, file + p, static_cast<std::size_t>(n));
+    // The usual word: a short line with no zero byte, found eight bytes at a
+    // time and copied whole.
+    if (r->end - p >= WORD_SIZE) {
+        for (int k = 0; k < WORD_SIZE; k += 8) {
+            std::memcpy(word + k, file + p + k, 8);  // the word buffer holds WORD_SIZE bytes
+            std::uint64_t stops = zero_or_line_end(first_byte_low(file + p + k));
+            if (stops == 0)
+                continue;
+            int n = k + __builtin_ctzll(stops) / 8;
+            if (n >= MAX_WORD || file[p + n] != '\n')
+                break;  // a zero byte or a long line: the slow way
             *length = n > 0 && file[p + n - 1] == '\r' ? n - 1 : n;
             *line_ended = true;
             *at = p + n + 1;
@@ -129,7 +155,7 @@ bool parse_words(pair_table* t, reading* r)
     int last = t->stable_last;
     while (words < MAX_PAIRS + 1) {
         read_ahead(t, r, at);
-        unsigned char word[MAX_WORD];
+        unsigned char word[WORD_SIZE];
         int length = 0;
         bool line_ended = false;
         if (!read_word(t, r, &at, word, &length, &line_ended))

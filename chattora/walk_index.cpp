@@ -26,29 +26,34 @@ constexpr int HASH_BITS = 14;
 static_assert(HASH_SLOTS == 1 << HASH_BITS, "the hash gives HASH_BITS bits");
 constexpr int KEY_WORDS = WORD_SIZE / 4 + 1;
 
-// 64 random bits for the key, from the system's source of randomness; the
-// clock and where the program was loaded, which also differ between runs,
-// when there is none.
-std::uint64_t random_bits(int k)
+// A new key, from the system's source of randomness; from the clock and
+// where the program was loaded, which also differ between runs, when there
+// is none.
+void random_key(std::uint64_t* key, int count)
 {
-    static const unsigned char here = 0;
-    std::uint64_t fallback = static_cast<std::uint64_t>(std::time(nullptr)) * 0x9E3779B97F4A7C15u ^
-                             static_cast<std::uint64_t>(std::clock()) ^
-                             static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&here)) * (2u * static_cast<unsigned>(k) + 1u);
+    std::size_t bytes = sizeof(std::uint64_t) * static_cast<std::size_t>(count);
 #if defined(_WIN32)
-    unsigned a = 0, b = 0;
-    if (rand_s(&a) == 0 && rand_s(&b) == 0)
-        return (static_cast<std::uint64_t>(a) << 32 | b) ^ fallback;
-    return fallback;
+    bool got = true;
+    for (int k = 0; k < count && got; k++) {
+        unsigned a = 0, b = 0;
+        got = rand_s(&a) == 0 && rand_s(&b) == 0;
+        key[k] = static_cast<std::uint64_t>(a) << 32 | b;
+    }
 #else
     static int source = -2;
     if (source == -2)
         source = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    std::uint64_t bits = 0;
-    if (source >= 0 && read(source, &bits, sizeof bits) == static_cast<ssize_t>(sizeof bits))
-        return bits;
-    return fallback;
+    bool got = source >= 0 && read(source, key, bytes) == static_cast<ssize_t>(bytes);
 #endif
+    if (got)
+        return;
+    static const unsigned char here = 0;
+    std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr)) ^ static_cast<std::uint64_t>(std::clock()) << 32 ^
+                         static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&here));
+    for (int k = 0; k < count; k++) {
+        seed = seed * 0x9E3779B97F4A7C15u + 0x632BE59BD9B4E019u;
+        key[k] = seed ^ seed >> 29;
+    }
 }
 
 // The word's 8-byte pieces, zero-padded (a word holds no zero byte, so the
@@ -192,8 +197,7 @@ void clear_pair_table(pair_table* t)
     t->pool_used = 0;
     t->stop_entries = 0;
     changed(t);
-    for (int k = 0; k < KEY_WORDS; k++)
-        t->key[k] = random_bits(k);
+    random_key(t->key, KEY_WORDS);
     std::memset(t->head, 0, sizeof t->head);
 }
 
