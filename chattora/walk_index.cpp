@@ -31,7 +31,6 @@ constexpr int KEY_WORDS = WORD_SIZE / 4 + 1;
 // is none.
 void random_key(std::uint64_t* key, int count)
 {
-    std::size_t bytes = sizeof(std::uint64_t) * static_cast<std::size_t>(count);
 #if defined(_WIN32)
     bool got = true;
     for (int k = 0; k < count && got; k++) {
@@ -43,6 +42,7 @@ void random_key(std::uint64_t* key, int count)
     static int source = -2;
     if (source == -2)
         source = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    std::size_t bytes = sizeof(std::uint64_t) * static_cast<std::size_t>(count);
     bool got = source >= 0 && read(source, key, bytes) == static_cast<ssize_t>(bytes);
 #endif
     if (got)
