@@ -49,3 +49,12 @@ def text(size, seed=2026):
         lines.append(line)
         length += len(line)
     return b"".join(lines)
+
+
+def write_file(path, total, unique=8 * 1024 * 1024):
+    """At least `total` bytes of text at `path`: `unique` bytes of it, again
+    and again (far more than a branch predictor can learn)."""
+    chunk = text(unique)
+    with open(path, "wb") as f:
+        for _ in range(-(-total // len(chunk))):
+            f.write(chunk)

@@ -8,17 +8,13 @@ import japanese_text  # noqa: E402
 import timing  # noqa: E402
 
 TOTAL = 64 * 1024 * 1024
-UNIQUE = 8 * 1024 * 1024
 
 
 def main():
     morphcut = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
-        chunk = japanese_text.text(UNIQUE)
-        with open(path, "wb") as f:
-            for _ in range(-(-TOTAL // len(chunk))):
-                f.write(chunk)
+        japanese_text.write_file(path, TOTAL)
         size = os.path.getsize(path)
         rows = [timing.Row("cat FILE", ["cat", path]), timing.Row("morphcut < FILE", [morphcut], stdin=path)]
         times = timing.compare(f"morphcut: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)

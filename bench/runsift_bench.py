@@ -10,17 +10,13 @@ import japanese_text  # noqa: E402
 import timing  # noqa: E402
 
 TOTAL = 256 * 1024 * 1024
-UNIQUE = 8 * 1024 * 1024  # far more than a branch predictor can learn
 
 
 def main():
     runsift, sift_paths, do_nothing = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
-        chunk = japanese_text.text(UNIQUE)
-        with open(path, "wb") as f:
-            for _ in range(-(-TOTAL // len(chunk))):
-                f.write(chunk)
+        japanese_text.write_file(path, TOTAL)
         size = os.path.getsize(path)
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
         empty = os.path.join(work, "empty")

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "byte_words.h"
 #include "chattora.h"
 
 namespace {
@@ -78,27 +79,13 @@ bool same_beginning(pair_table* t, reading* r)
     return true;
 }
 
-constexpr std::uint64_t ONES = 0x0101010101010101u;
-constexpr std::uint64_t HIGHS = 0x8080808080808080u;
-
-// The high bit of every byte of w that is zero or a line end: exact for the
-// lowest such byte, which is all that is asked of it.
+// The high bit of every byte of w that is zero or a line end.
 inline std::uint64_t zero_or_line_end(std::uint64_t w)
 {
-    std::uint64_t nl = w ^ ('\n' * ONES);
-    return ((w - ONES) & ~w & HIGHS) | ((nl - ONES) & ~nl & HIGHS);
+    return bytes_equal(w, 0) | bytes_equal(w, '\n');
 }
 
-// The 8 bytes at p, the first in the low byte, whatever the machine's order.
-inline std::uint64_t first_byte_low(const unsigned char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
-}
+
 
 // One word from *at: its bytes go to `word`, its length to *length. Returns
 // false when nothing is left; sets *line_ended when the read took a line end.
@@ -111,7 +98,7 @@ bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* wo
     if (r->end - p >= WORD_SIZE) {
         for (int k = 0; k < WORD_SIZE; k += 8) {
             std::memcpy(word + k, file + p + k, 8);  // the word buffer holds WORD_SIZE bytes
-            std::uint64_t stops = zero_or_line_end(first_byte_low(file + p + k));
+            std::uint64_t stops = zero_or_line_end(load_first_low(file + p + k));
             if (stops == 0)
                 continue;
             int n = k + __builtin_ctzll(stops) / 8;

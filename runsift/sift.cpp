@@ -1,5 +1,7 @@
 #include "sift.h"
 
+#include "byte_words.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -90,26 +92,6 @@ std::uint64_t pair_starts(std::uint64_t lead)
     return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
 }
 
-constexpr std::uint64_t ONES = 0x0101010101010101u;
-constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
-
-// The high bit of each byte of w that equals c.
-inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c)
-{
-    std::uint64_t x = w ^ (c * ONES);
-    return ~(((x & LOW7) + LOW7) | x | LOW7);
-}
-
-// The 8 bytes at p, the first in the low byte, whatever the machine's order.
-inline std::uint64_t load_word(const unsigned char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
-}
 
 // One bit for each byte whose high bit is set in m, the first byte's lowest.
 inline std::uint64_t byte_bits(std::uint64_t m)
@@ -123,7 +105,7 @@ std::uint64_t lead_bytes(const unsigned char* p)
 {
     std::uint64_t bits = 0;
     for (int word = 0; word < BLOCK / 8; word++) {
-        std::uint64_t w = load_word(p + 8 * word);
+        std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, 0x80) | bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, 0xE0);
         bits |= byte_bits(lead) << (8 * word);
     }

@@ -1,5 +1,7 @@
 #include "samples.h"
 
+#include "byte_words.h"
+
 #include <cstring>
 
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
@@ -68,22 +70,8 @@ struct place {
     long long line_start;  // offset of the line's first byte
 };
 
-constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t ONES = BYTE_ONES;
 
-// The 8 bytes at p, the first in the low byte, whatever the machine's order.
-inline std::uint64_t load_word(const unsigned char* p)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-#else
-    std::uint64_t word = 0;
-    for (int k = 7; k >= 0; k--)
-        word = word << 8 | p[k];
-    return word;
-#endif
-}
 
 // How many of the word's bytes, from the first, are ASCII digits.
 inline int leading_digits(std::uint64_t word)
@@ -96,14 +84,7 @@ inline int leading_digits(std::uint64_t word)
     return nonzero == 0 ? 8 : __builtin_ctzll(nonzero) / 8;
 }
 
-constexpr std::uint64_t HIGHS = 0x8080808080808080u;
-
-// The high bit of each byte of w that equals c.
-inline std::uint64_t equal_bytes(std::uint64_t w, unsigned char c)
-{
-    std::uint64_t x = w ^ (c * ONES);
-    return ~(((x & (0x7F * ONES)) + 0x7F * ONES) | x) & HIGHS;
-}
+constexpr std::uint64_t HIGHS = BYTE_HIGHS;
 
 // The high bit of each byte of w that is white space: a blank, or tab to
 // carriage return.
@@ -113,7 +94,7 @@ inline std::uint64_t space_bytes(std::uint64_t w)
     std::uint64_t from_tab = low + (0x80 - '\t') * ONES;     // high bit: at least '\t'
     std::uint64_t past_cr = low + (0x80 - '\r' - 1) * ONES;  // high bit: past '\r'
     std::uint64_t control = from_tab & ~past_cr & ~w & HIGHS;
-    return equal_bytes(w, ' ') | control;
+    return bytes_equal(w, ' ') | control;
 }
 
 // Skips white space, eight bytes at a time; returns the next byte, or
@@ -122,11 +103,11 @@ int skip_space(byte_source* src, const unsigned char** at_byte, place* at)
 {
     const unsigned char* p = *at_byte;
     for (;;) {
-        std::uint64_t w = load_word(p);
+        std::uint64_t w = load_first_low(p);
         std::uint64_t stops = ~space_bytes(w) & HIGHS;
         int k = stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
         std::uint64_t skipped = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
-        std::uint64_t line_ends = equal_bytes(w, '\n') & skipped;
+        std::uint64_t line_ends = bytes_equal(w, '\n') & skipped;
         int lines = static_cast<int>(((line_ends >> 7) * ONES) >> 56);  // one bit a byte: add the bytes
         long long after_last = src->block_offset + (p - src->block) + (63 - __builtin_clzll(line_ends | 1)) / 8 + 1;
         at->line += lines;
@@ -172,7 +153,7 @@ unsigned read_digits(byte_source* src, const unsigned char** at_byte)
     const unsigned char* p = *at_byte;
     std::uint32_t value = 0;
     for (;;) {
-        std::uint64_t word = load_word(p);
+        std::uint64_t word = load_first_low(p);
         int length = leading_digits(word);
         if (length > 0)
             value = value * POWERS_OF_TEN[length] + digits_value(word, length);

@@ -43,6 +43,16 @@ def run(args, stdin=b"", **kwargs):
     return result
 
 
+def run_reading_a_directory(args=()):
+    """The program with a directory as its standard input, which no read can
+    take anything from."""
+    directory = os.open(tempfile.gettempdir(), os.O_RDONLY)
+    try:
+        return subprocess.run([PROGRAM, *args], stdin=directory, capture_output=True, timeout=60)
+    finally:
+        os.close(directory)
+
+
 def run_with_closed(fd, args=(), stdin=b"", **kwargs):
     """The program started with descriptor fd (0, 1 or 2) closed, the others
     captured as usual."""

@@ -87,11 +87,7 @@ class Lines(unittest.TestCase):
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):
-        directory = os.open(os.getcwd(), os.O_RDONLY)
-        try:
-            result = subprocess.run([common.PROGRAM], stdin=directory, capture_output=True)
-        finally:
-            os.close(directory)
+        result = common.run_reading_a_directory()
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
 
     @posix_only

@@ -148,11 +148,7 @@ class LargeInput(unittest.TestCase):
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):
-        directory = os.open(os.getcwd(), os.O_RDONLY)
-        try:
-            result = subprocess.run([common.PROGRAM], stdin=directory, capture_output=True)
-        finally:
-            os.close(directory)
+        result = common.run_reading_a_directory()
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, READ_ERROR)
         self.assertEqual(result.stdout, b"")

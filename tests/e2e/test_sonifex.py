@@ -232,11 +232,7 @@ class BadInput(Workdir):
 
     @posix_only
     def test_unreadable_input(self):
-        directory = os.open(self.tmp.name, os.O_RDONLY)
-        try:
-            result = subprocess.run([common.PROGRAM, self.out], stdin=directory, capture_output=True)
-        finally:
-            os.close(directory)
+        result = common.run_reading_a_directory([self.out])
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
         self.assertEqual(self.written(), wav([]))
 
