@@ -12,8 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(_WIN32)
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 #endif

@@ -290,11 +290,12 @@ class Concurrent(Run):
     @posix_only
     def test_texts_of_runs_at_once_never_tear(self):
         # a corpus large enough that the runs overlap; half the runs may not
-        # let the file grow far, so that their appends fail while the others'
-        # go on, and must leave no trace
+        # let the file grow by more than a run of its own appends, so that
+        # their appends fail, however the runs are scheduled, while the
+        # others' go on, and must leave no trace
         start = SEED_LINES * 1000
         self.write_corpus(start)
-        limit = len(start) + 2000
+        limit = len(start) + 150  # one run alone appends some 270 bytes
 
         def set_limit():
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
