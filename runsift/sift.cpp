@@ -31,12 +31,9 @@ inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char
     return out;
 }
 
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
-
 // Scan in[from, count) a character at a time, with no branch that depends on
 // the text: a pair's bytes are always stored and kept by moving on past
-// them, and so is a line end. Eight ASCII bytes in a row are passed at once.
-// A lead byte at the very end is left pending.
+// them, and so is a line end. A lead byte at the very end is left pending.
 unsigned char* sift_tail(run_state* state, const unsigned char* in, int from, int count,
                          unsigned char* out)
 {
