@@ -103,6 +103,29 @@ void add_byte(line_state* line, unsigned char b)
     line->piece[line->length++] = b;
 }
 
+// The bytes of block[at, end) up to and including the next line end;
+// returns where the next line starts. A line that lies whole in the block
+// and fits one piece goes in at once; any other a byte at a time.
+int take_line(line_state* line, const unsigned char* block, int at, int end, bool* open_line)
+{
+    const void* found = std::memchr(block + at, '\n', static_cast<std::size_t>(end - at));
+    int stop = found == nullptr ? end : static_cast<int>(static_cast<const unsigned char*>(found) - block);
+    if (found != nullptr && !*open_line && stop - at <= PIECE_MAX) {
+        std::memcpy(line->piece, block + at, static_cast<std::size_t>(stop - at));
+        line->length = stop - at;
+        end_line(line);
+        return stop + 1;
+    }
+    for (int k = at; k < stop; k++)
+        add_byte(line, block[k]);
+    *open_line = *open_line || stop > at;
+    if (found == nullptr)
+        return end;
+    end_line(line);
+    *open_line = false;
+    return stop + 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,16 +141,9 @@ int main(int argc, char** argv)
     static line_state line;
     bool open_line = false;
     for (;;) {
-        std::size_t got = std::fread(block, 1, READ_BLOCK, stdin);
-        for (std::size_t k = 0; k < got; k++) {
-            if (block[k] == '\n') {
-                end_line(&line);
-                open_line = false;
-            } else {
-                add_byte(&line, block[k]);
-                open_line = true;
-            }
-        }
+        int got = static_cast<int>(std::fread(block, 1, READ_BLOCK, stdin));
+        for (int at = 0; at < got;)
+            at = take_line(&line, block, at, got, &open_line);
         if (got < READ_BLOCK)
             break;
     }
