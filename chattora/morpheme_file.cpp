@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,17 +95,35 @@ int open_corpus_for_append()
 }
 
 #if !defined(_WIN32)
-// Appends of other runs wait while this one writes or mends the file.
-bool lock_corpus(int fd, short type)
+constexpr int LOCK_TRIES = 2000;  // a millisecond apart: a run holds the lock for one write
+
+// Appends of other runs wait while this one writes or mends the file. The
+// wait is bounded, so that a lock that some other program keeps can never
+// hang the run: after one wait in vain, it writes without the lock.
+bool lock_corpus(int fd)
+{
+    static bool waited_in_vain = false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (int k = 0; k < (waited_in_vain ? 1 : LOCK_TRIES); k++) {
+        if (fcntl(fd, F_SETLK, &lock) == 0)
+            return true;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+            return false;  // a file that takes no locks
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    waited_in_vain = true;
+    return false;
+}
+
+void unlock_corpus(int fd)
 {
     struct flock lock = {};
-    lock.l_type = type;
+    lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
-    while (fcntl(fd, F_SETLKW, &lock) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
+    fcntl(fd, F_SETLK, &lock);
 }
 #endif
 
@@ -122,7 +141,7 @@ bool write_whole_append(int fd, const unsigned char* bytes, int count)
         _chsize_s(fd, before);
     return false;
 #else
-    bool locked = lock_corpus(fd, F_WRLCK);  // files that take no locks are written all the same
+    bool locked = lock_corpus(fd);
     off_t before = lseek(fd, 0, SEEK_END);
     ssize_t written = write(fd, bytes, static_cast<std::size_t>(count));
     bool whole = written == count;
@@ -131,7 +150,7 @@ bool write_whole_append(int fd, const unsigned char* bytes, int count)
         (void)mended;
     }
     if (locked)
-        lock_corpus(fd, F_UNLCK);
+        unlock_corpus(fd);
     return whole;
 #endif
 }

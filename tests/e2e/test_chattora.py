@@ -228,6 +228,17 @@ class Faults(Run):
                 self.assertEqual(self.corpus_bytes(), corpus)
 
     @posix_only
+    def test_a_lock_that_another_program_keeps_never_hangs_a_run(self):
+        import fcntl
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)
+            result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assert_complete(result.stdout)
+        self.assertTrue(self.corpus_bytes().startswith(SEED_LINES + SEED_LINES))
+
+    @posix_only
     def test_a_fifo_is_no_corpus(self):
         os.mkfifo(self.corpus)
         # with nobody at the other end, and with a reader there
