@@ -134,7 +134,8 @@ bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* wo
 }
 
 // Parses words from the stable point on until the table is full or the file
-// ends. False when the table has no room for another distinct word.
+// ends. False when the table has no room for another distinct word or its
+// entries: only what earlier loads kept of words since dropped can fill it.
 bool parse_words(pair_table* t, reading* r)
 {
     int at = t->stable_bytes;
@@ -148,10 +149,8 @@ bool parse_words(pair_table* t, reading* r)
         if (!read_word(t, r, &at, word, &length, &line_ended))
             break;
         int w = intern_word(t, word, length);
-        if (w == NO_WORD)
+        if (w == NO_WORD || (words > 0 && !add_pair(t, last, w)))
             return false;
-        if (words > 0)
-            add_pair(t, last, w);
         last = w;
         words++;
         if (line_ended) {
@@ -192,8 +191,7 @@ int load_pair_table(pair_table* t)
         start_afresh(t);
     }
     if (!parse_words(t, &r)) {
-        // Only words that later loads dropped again can have filled the
-        // table: start again with none.
+        // Start again with an empty table, which a load always fits.
         close(r.fd);
         r = {open_or_fail(), 0, false};
         start_afresh(t);

@@ -213,6 +213,27 @@ TEST_F(Load, EveryChangeOfTheFileGivesWhatAFreshLoadGives)
     }
 }
 
+// Words of a last line without a line end are parsed again at every load;
+// when new ones of that kind have filled the table's store of words, the
+// load starts again from nothing, and the table is still what a fresh
+// load makes of the file.
+TEST_F(Load, WordsThatLaterLoadsDroppedNeverFillTheTable)
+{
+    std::string lines;
+    for (int k = 0; k < 4000; k++)
+        lines += std::to_string(k % 100) + "\n";
+    for (int round = 0; round < 12; round++) {
+        std::string tail;  // 2000 pieces of 47 bytes, new ones every round
+        for (int piece = 0; piece < 2000; piece++) {
+            std::string word = std::to_string(round) + "-" + std::to_string(piece) + "-";
+            tail += word + std::string(47 - word.size(), 'x');
+        }
+        SCOPED_TRACE(round);
+        pairs got = load(lines + tail);
+        ASSERT_EQ(got, fresh_load());
+    }
+}
+
 // After its first load, a table changed by hand is loaded afresh.
 TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
 {
