@@ -55,13 +55,6 @@ TEST_P(AppendCases, WritesTheMorphemesOnePerLine)
     EXPECT_EQ(read_file("morph.txt"), host_lines(GetParam().appended));
 }
 
-const std::string KANJI_24 = [] {
-    std::string s;
-    for (int k = 0; k < 24; k++)
-        s += KAN;
-    return s;
-}();
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppendCases,
     testing::Values(

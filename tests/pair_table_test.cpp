@@ -20,6 +20,15 @@ std::string word_string(const pair_table* table, int w)
     return std::string(reinterpret_cast<const char*>(word_bytes(table, w)), static_cast<std::size_t>(word_length(table, w)));
 }
 
+// The table's entries as pairs of words.
+pairs entries_of(const pair_table* table, int count)
+{
+    pairs result;
+    for (int e = 0; e < count; e++)
+        result.emplace_back(word_string(table, table->prev[e]), word_string(table, table->next[e]));
+    return result;
+}
+
 class Load : public WorkDir {
 protected:
     pairs load(const std::string& content)
@@ -35,10 +44,7 @@ protected:
         int count = load_pair_table(table_.get());
         warning_ = testing::internal::GetCapturedStderr();
         EXPECT_EQ(count, table_->count);
-        pairs result;
-        for (int e = 0; e < count; e++)
-            result.emplace_back(word_string(table_.get(), table_->prev[e]), word_string(table_.get(), table_->next[e]));
-        return result;
+        return entries_of(table_.get(), count);
     }
 
     // The same file loaded by a table that has never read anything.
@@ -48,10 +54,7 @@ protected:
         testing::internal::CaptureStderr();
         int count = load_pair_table(table.get());
         testing::internal::GetCapturedStderr();
-        pairs result;
-        for (int e = 0; e < count; e++)
-            result.emplace_back(word_string(table.get(), table->prev[e]), word_string(table.get(), table->next[e]));
-        return result;
+        return entries_of(table.get(), count);
     }
 
     std::unique_ptr<pair_table> table_ = std::make_unique<pair_table>();
@@ -79,12 +82,6 @@ TEST_P(LoadCases, StoresEveryTwoAdjacentWords)
 }
 
 const std::string BYTES_47(47, 'a');
-const std::string KANJI_24 = [] {
-    std::string s;
-    for (int k = 0; k < 24; k++)
-        s += KAN;
-    return s;
-}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadCases,

@@ -36,6 +36,17 @@ const std::string MARU = "\x81\x42";  // 。
 const std::string COMMA = "\x81\x43";  // ，
 const std::string TOUTEN = "\x81\x41";  // 、
 
+// s, `times` times over.
+inline std::string repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int k = 0; k < times; k++)
+        out += s;
+    return out;
+}
+
+const std::string KANJI_24 = repeat(KAN, 24);  // a run of 24 kanji: a line of 48 bytes
+
 // エラー　ファイルmorph.txt, the start of the corpus file's error messages
 const std::string FILE_ERROR = "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt";
 

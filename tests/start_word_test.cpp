@@ -27,14 +27,6 @@ std::string choose(const std::string& text)
     return std::string(reinterpret_cast<const char*>(slot), static_cast<std::size_t>(n));
 }
 
-std::string repeat(const std::string& s, int times)
-{
-    std::string out;
-    for (int k = 0; k < times; k++)
-        out += s;
-    return out;
-}
-
 // Right after seeding with RANDOM_SEED the first draw is 1 (the current
 // utterance) and the second value is 28745.
 struct from_text_case {
