@@ -31,34 +31,24 @@ inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char
     return out;
 }
 
-// Scan in[from, count) a character at a time, with no branch that depends on
-// the text: a pair's bytes are always stored and kept by moving on past
-// them, and so is a line end. A lead byte at the very end is left pending.
+// Scan in[from, count) byte by byte, for what is left after the blocks; a
+// lead byte at the very end is left pending.
 unsigned char* sift_tail(run_state* state, const unsigned char* in, int from, int count,
                          unsigned char* out)
 {
     int i = from;
-    int prev = state->prev;
-    while (i + 1 < count) {
-        unsigned char a = in[i];
-        unsigned char b = in[i + 1];
-        int lead = is_lead_byte(a);
-        int cls = classify_pair_kana_mark(a, b);
-        int cur = lead ? cls : prev;  // a single byte changes nothing
-        int kept = lead & (cls != CLASS_OTHER);
-        int line_end = lead & (cls != prev) & (prev != CLASS_OTHER);
-        out[0] = a;
-        out[1] = b;
-        out += 2 * kept;
-        out[0] = '\n';
-        out += line_end;
-        prev = cur;
-        i += 1 + lead;
-    }
-    state->prev = static_cast<char_class>(prev);
-    if (i < count && is_lead_byte(in[i])) {
-        state->lead_pending = true;
-        state->lead = in[i];
+    while (i < count) {
+        unsigned char b = in[i];
+        if (!is_lead_byte(b)) {
+            i += 1;
+        } else if (i + 1 < count) {
+            out = emit_pair(state, b, in[i + 1], out);
+            i += 2;
+        } else {
+            state->lead_pending = true;
+            state->lead = b;
+            i += 1;
+        }
     }
     return out;
 }
@@ -88,7 +78,6 @@ std::uint64_t pair_starts(std::uint64_t lead)
     std::uint64_t from_odd = lead & ~from_even;
     return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
 }
-
 
 // One bit for each byte whose high bit is set in m, the first byte's lowest.
 inline std::uint64_t byte_bits(std::uint64_t m)
@@ -215,7 +204,6 @@ std::uint64_t lead_bytes_neon(const unsigned char* p)
 
 #define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
 
-
 // Per-byte properties of a block, bit k for byte k.
 struct block_masks {
     std::uint64_t lead;   // lead byte
@@ -261,7 +249,6 @@ block_masks scan_block(const unsigned char* p)
     }
     return m;
 }
-
 
 // For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
 // are set to the front, in order.
