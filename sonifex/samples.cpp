@@ -72,7 +72,6 @@ struct place {
 
 constexpr std::uint64_t ONES = BYTE_ONES;
 
-
 // How many of the word's bytes, from the first, are ASCII digits.
 inline int leading_digits(std::uint64_t word)
 {
@@ -199,8 +198,6 @@ inline int count_bits(std::uint64_t v)
 // a value that does not fit the block, the sample limit near) is left to
 // the byte-wise reader, which knows what to say about it.
 constexpr int BLOCK = 64;
-constexpr int BLOCK_READ = BLOCK + 16;  // a value's last digits are read 8 at a time
-
 struct block_classes {
     std::uint64_t digit;
     std::uint64_t space;
@@ -298,10 +295,6 @@ void block_remainders(__m128i* sum, const __m128i* digits)
         sum[l] = next[l];
 }
 
-// Reads the values of the 64 bytes at p (with BLOCK_READ bytes readable)
-// into samples; returns how many bytes it took, up to the start of a value
-// that runs on past the block, or 0 when the block is no plain input. p is
-// never inside a value.
 // The classes of the 64 bytes at p and, at every byte that ends a value,
 // that value modulo 256.
 using block_scanner = block_classes (*)(const unsigned char* p, unsigned char* remainders);
@@ -426,6 +419,9 @@ block_scanner choose_scanner(read_path path)
     return scan_block_sse2;
 }
 
+// Reads the values of the 64 bytes at p into samples; returns how many bytes
+// it took, up to the start of a value that runs on past the block, or 0 when
+// the block is no plain input. p is never inside a value.
 int read_block_values(block_scanner scan, const unsigned char* p, long long offset, unsigned char* samples, int* count,
                       place* at)
 {
@@ -508,7 +504,7 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed, read_path 
 #endif
     for (;;) {
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
-        while (scan != nullptr && src.end - p >= BLOCK_READ) {
+        while (scan != nullptr && src.end - p >= BLOCK) {
             int taken = read_block_values(scan, p, src.block_offset + (p - src.block), samples, &count, &at);
             if (taken == 0)
                 break;
