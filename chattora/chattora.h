@@ -120,6 +120,14 @@ int random_below(int n);
 
 extern const char MORPHEME_FILE[];  // "morph.txt", in the working directory
 
+// The corpus is a text file of the host: its line ends are the host's.
+#if defined(_WIN32)
+constexpr char LINE_END[] = "\r\n";
+#else
+constexpr char LINE_END[] = "\n";
+#endif
+constexpr int LINE_END_SIZE = sizeof LINE_END - 1;
+
 // The most bytes that one text's morphemes take: each of its at most
 // TEXT_SIZE / 2 pairs gives its two bytes and up to two line ends of two
 // bytes (CR LF where the host's text files have them).

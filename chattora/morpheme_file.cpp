@@ -47,15 +47,12 @@ const unsigned char MARKS[][2] = {
 constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
 
 #if defined(_WIN32)
-const unsigned char LINE_END[] = "\r\n";  // the corpus is a text file of the host
 #define O_BINARY_IF_ANY O_BINARY
 #define O_NONBLOCK_IF_ANY 0
 #else
-const unsigned char LINE_END[] = "\n";
 #define O_BINARY_IF_ANY 0
 #define O_NONBLOCK_IF_ANY O_NONBLOCK
 #endif
-constexpr int LINE_END_SIZE = sizeof LINE_END - 1;
 
 unsigned char* put_line_end(unsigned char* out)
 {

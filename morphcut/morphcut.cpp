@@ -32,11 +32,6 @@ const char WRITE_ERROR[] =
 
 constexpr int READ_BLOCK = 65536;
 constexpr int PIECE_MAX = TEXT_SIZE - 1;  // a piece of a line is one text of chattora's
-#if defined(_WIN32)
-const char LINE_END[] = "\r\n";
-#else
-const char LINE_END[] = "\n";
-#endif
 
 // A line on its way through: its current piece, and what the pieces before
 // it left, so that a morpheme that runs across a piece boundary is cut as
@@ -44,6 +39,7 @@ const char LINE_END[] = "\n";
 struct line_state {
     unsigned char piece[PIECE_MAX + 1];  // and the zero that a lone lead byte at the line's end pairs with
     int length;
+    bool open;                 // earlier bytes of the line have been taken
     bool in_pair;              // the piece ends in a lead byte whose second byte is still to come
     bool any_pairs;            // the line has given a double-byte character
     bool last_was_mark;        // ... and the last one was a mark, which ends its own line
@@ -69,7 +65,7 @@ void cut_piece(line_state* line)
         return;
     // In the whole line the splitter would have met a class change here.
     if (line->any_pairs && !line->last_was_mark && !is_punctuation(pairs) && class_at(pairs, 0) != line->last_class)
-        write_out(LINE_END, sizeof LINE_END - 1);
+        write_out(LINE_END, LINE_END_SIZE);
     unsigned char out[APPEND_MAX];
     write_out(out, static_cast<std::size_t>(write_morphemes(pairs, out)));
     int last = 0;
@@ -84,9 +80,10 @@ void end_line(line_state* line)
 {
     cut_piece(line);
     if (line->any_pairs && !line->last_was_mark)
-        write_out(LINE_END, sizeof LINE_END - 1);
+        write_out(LINE_END, LINE_END_SIZE);
     line->any_pairs = false;
     line->in_pair = false;
+    line->open = false;
 }
 
 // One byte of a line. A piece ends before a character that would not fit.
@@ -106,11 +103,11 @@ void add_byte(line_state* line, unsigned char b)
 // The bytes of block[at, end) up to and including the next line end;
 // returns where the next line starts. A line that lies whole in the block
 // and fits one piece goes in at once; any other a byte at a time.
-int take_line(line_state* line, const unsigned char* block, int at, int end, bool* open_line)
+int take_line(line_state* line, const unsigned char* block, int at, int end)
 {
     const void* found = std::memchr(block + at, '\n', static_cast<std::size_t>(end - at));
     int stop = found == nullptr ? end : static_cast<int>(static_cast<const unsigned char*>(found) - block);
-    if (found != nullptr && !*open_line && stop - at <= PIECE_MAX) {
+    if (found != nullptr && !line->open && stop - at <= PIECE_MAX) {
         std::memcpy(line->piece, block + at, static_cast<std::size_t>(stop - at));
         line->length = stop - at;
         end_line(line);
@@ -118,11 +115,10 @@ int take_line(line_state* line, const unsigned char* block, int at, int end, boo
     }
     for (int k = at; k < stop; k++)
         add_byte(line, block[k]);
-    *open_line = *open_line || stop > at;
+    line->open = line->open || stop > at;
     if (found == nullptr)
         return end;
     end_line(line);
-    *open_line = false;
     return stop + 1;
 }
 
@@ -139,11 +135,10 @@ int main(int argc, char** argv)
 
     static unsigned char block[READ_BLOCK];
     static line_state line;
-    bool open_line = false;
     for (;;) {
         int got = static_cast<int>(std::fread(block, 1, READ_BLOCK, stdin));
         for (int at = 0; at < got;)
-            at = take_line(&line, block, at, got, &open_line);
+            at = take_line(&line, block, at, got);
         if (got < READ_BLOCK)
             break;
     }
@@ -151,7 +146,7 @@ int main(int argc, char** argv)
         std::fwrite(READ_ERROR, 1, sizeof READ_ERROR - 1, stderr);
         return 1;
     }
-    if (open_line)
+    if (line.open)
         end_line(&line);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
         std::fwrite(WRITE_ERROR, 1, sizeof WRITE_ERROR - 1, stderr);
