@@ -5,16 +5,9 @@
 // a line end where a run gives way to another class. Everything else is
 // dropped. Input is read a buffer at a time, so any size works in fixed
 // memory; an input that fits one buffer is read whole before output starts.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "command_line.h"
 #include "sift.h"
@@ -68,19 +61,10 @@ int read_block(unsigned char* buffer, bool* ended)
     return count;
 }
 
-// Each slice's output goes out in one system call, not through the stream's
-// small buffer; the last bytes of a short write are written again.
 void write_out(const unsigned char* bytes, int count)
 {
-    while (count > 0) {
-        int written = static_cast<int>(write(1, bytes, static_cast<unsigned>(count)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            fail(WRITE_ERROR);
-        bytes += written;
-        count -= written;
-    }
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout) != static_cast<std::size_t>(count))
+        fail(WRITE_ERROR);
 }
 
 void sift_and_write(run_state* state, const unsigned char* in, int count, unsigned char* out)
