@@ -74,6 +74,16 @@ int hash_slot(const std::uint64_t* key, const unsigned char* bytes, int length)
     return static_cast<int>((sum * (key[KEY_WORDS - 1] | 1)) >> (64 - HASH_BITS));
 }
 
+// The word of the slot's chain that is bytes[0, length), or NO_WORD.
+int find_in_slot(const pair_table* t, int slot, const unsigned char* bytes, int length)
+{
+    for (int w = t->head[slot] - 1; w != NO_WORD; w = t->chain[w] - 1) {
+        if (word_length(t, w) == length && std::memcmp(word_bytes(t, w), bytes, static_cast<std::size_t>(length)) == 0)
+            return w;
+    }
+    return NO_WORD;
+}
+
 bool stop_bytes(const unsigned char* bytes, int length)
 {
     return length >= 2 && bytes[0] == 0x81 && (bytes[1] == 0x44 || bytes[1] == 0x42);
@@ -202,20 +212,15 @@ void clear_pair_table(pair_table* t)
 
 int find_word(const pair_table* t, const unsigned char* bytes, int length)
 {
-    for (int w = t->head[hash_slot(t->key, bytes, length)] - 1; w != NO_WORD; w = t->chain[w] - 1) {
-        if (word_length(t, w) == length && std::memcmp(word_bytes(t, w), bytes, static_cast<std::size_t>(length)) == 0)
-            return w;
-    }
-    return NO_WORD;
+    return find_in_slot(t, hash_slot(t->key, bytes, length), bytes, length);
 }
 
 int intern_word(pair_table* t, const unsigned char* bytes, int length)
 {
     int slot = hash_slot(t->key, bytes, length);
-    for (int w = t->head[slot] - 1; w != NO_WORD; w = t->chain[w] - 1) {
-        if (word_length(t, w) == length && std::memcmp(word_bytes(t, w), bytes, static_cast<std::size_t>(length)) == 0)
-            return w;
-    }
+    int found = find_in_slot(t, slot, bytes, length);
+    if (found != NO_WORD)
+        return found;
     if (t->word_count == MAX_WORDS)
         return NO_WORD;
     int w = t->word_count++;
