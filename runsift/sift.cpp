@@ -1,6 +1,7 @@
 #include "sift.h"
 
 #include "byte_words.h"
+#include "cpu_features.h"
 
 #include <cstdint>
 #include <cstring>
@@ -193,7 +194,7 @@ std::uint64_t lead_bytes_neon(const unsigned char* p)
 
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(SUITE_NO_VECTOR)
+#if defined(SUITE_HAVE_CPU_FEATURES) && !defined(SUITE_NO_VECTOR)
 #define SIFT_HAVE_BLOCKS 1
 
 // The block path, for x86 processors that have AVX2 and BMI2: vector
@@ -404,9 +405,7 @@ int block_path = -1;  // not yet known
 bool have_block_path()
 {
     if (block_path < 0) {
-        __builtin_cpu_init();
-        block_path = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-                     __builtin_cpu_supports("popcnt");
+        block_path = cpu_has_avx2_bits();
     }
     return block_path != 0;
 }
