@@ -1,7 +1,9 @@
 """sonifex reading 320000 small values, one a line, and 400000 values in
-mixed layouts, each against cat of the same input."""
+mixed layouts, each against cat of the same input; then, in process, each
+way of reading the values."""
 import os
 import random
+import subprocess
 import sys
 import tempfile
 
@@ -33,7 +35,7 @@ def remove(path):
 
 
 def main():
-    sonifex = sys.argv[1]
+    sonifex, sample_paths = sys.argv[1:3]
     rng = random.Random(2026)
     inputs = [
         ("one small number a line", "".join(f"{rng.randint(0, 255)}\n" for _ in range(MAX_SAMPLES)).encode()),
@@ -51,6 +53,9 @@ def main():
                 timing.Row("sonifex OUT < FILE", [sonifex, out], stdin=path, before=lambda: remove(out)),
             ]
             timing.compare(f"sonifex: {name}, {len(text) / 1e6:.1f} MB", rows, runs=21)
+            print(f"sonifex: {name}, in process, best of 50")
+            sys.stdout.flush()
+            subprocess.run([sample_paths, path], stderr=subprocess.DEVNULL, check=True)  # the limit warning, each run
 
 
 if __name__ == "__main__":

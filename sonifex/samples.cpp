@@ -1,6 +1,7 @@
 #include "samples.h"
 
 #include "byte_words.h"
+#include "cpu_features.h"
 
 #include <cstring>
 
@@ -310,7 +311,7 @@ block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
     return c;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(SUITE_HAVE_CPU_FEATURES)
 #define SONIFEX_HAVE_AVX2 1
 
 // The same with 32-byte registers, for processors that have AVX2.
@@ -406,32 +407,30 @@ AVX2 block_classes scan_block_avx2(const unsigned char* p, unsigned char* remain
 #undef AVX2
 #endif
 
-// nullptr: no block path, every byte the byte-wise way.
-block_scanner choose_scanner(read_path path)
-{
-    if (path == PATH_BYTES)
-        return nullptr;
-#if defined(SONIFEX_HAVE_AVX2)
-    __builtin_cpu_init();
-    if (path == PATH_BEST && __builtin_cpu_supports("avx2"))
-        return scan_block_avx2;
-#endif
-    return scan_block_sse2;
-}
+// What the classes of a block say about reading it: how many of its bytes
+// to take, the ends of the values among them, which of those values are
+// negative. `taken` is 0 when the block is no plain input.
+struct block_plan {
+    int taken;
+    std::uint64_t ends;
+    std::uint64_t negative_ends;
+    std::uint64_t line_ends;
+};
 
-// Reads the values of the 64 bytes at p into samples; returns how many bytes
-// it took, up to the start of a value that runs on past the block, or 0 when
-// the block is no plain input. p is never inside a value.
-int read_block_values(block_scanner scan, const unsigned char* p, long long offset, unsigned char* samples, int* count,
-                      place* at)
+// A block holds at most 32 values, and the widest way of storing them
+// writes 64 samples at once; the byte-wise reader stops exactly at the limit.
+constexpr int BLOCK_ROOM = BLOCK;
+
+inline block_plan plan_block(const block_classes& c, int count)
 {
-    alignas(32) unsigned char remainders[BLOCK];
-    block_classes c = scan(p, remainders);
+    block_plan plan = {0, 0, 0, 0};
     if ((c.digit | c.space | c.sign) != ~std::uint64_t{0})
-        return 0;  // a byte that no value can hold
+        return plan;  // a byte that no value can hold
     const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
     if ((c.sign & ~(c.digit >> 1) & ~last) != 0)
-        return 0;  // a sign not followed by a digit
+        return plan;  // a sign not followed by a digit
+    if (count > MAX_SAMPLES - BLOCK_ROOM)
+        return plan;
     std::uint64_t firsts = c.digit & ~(c.digit << 1);
     std::uint64_t lasts = c.digit & ~(c.digit >> 1);
 
@@ -444,33 +443,205 @@ int read_block_values(block_scanner scan, const unsigned char* p, long long offs
         taken = BLOCK - 1;
     }
     if (taken == 0)
-        return 0;  // one value longer than the block
+        return plan;  // one value longer than the block
     std::uint64_t inside = taken == BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
     firsts &= inside;
-    lasts &= inside;
-    if (*count >= MAX_SAMPLES - BLOCK / 2)
-        return 0;  // a block holds at most 32 values; the byte-wise reader stops exactly at the limit
-
+    plan.taken = taken;
+    plan.ends = lasts & inside;
     // The digits of a value after a minus sign: adding the bit of each such
     // value's first digit to the digit mask carries through the value and
     // clears it.
     std::uint64_t negative_starts = firsts & (c.minus << 1);
-    std::uint64_t negative_ends = lasts & ~(c.digit + negative_starts);
-    int n = *count;
-    while (lasts != 0) {
-        int end = __builtin_ctzll(lasts);
-        lasts &= lasts - 1;
-        unsigned negative = static_cast<unsigned>(negative_ends >> end) & 1u;
-        samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
-    }
-    *count = n;
+    plan.negative_ends = plan.ends & ~(c.digit + negative_starts);
+    plan.line_ends = c.line_end & inside;
+    return plan;
+}
 
-    std::uint64_t line_ends = c.line_end & inside;
+inline void count_lines(std::uint64_t line_ends, long long offset, place* at)
+{
     if (line_ends != 0) {
         at->line += count_bits(line_ends);
         at->line_start = offset + (63 - __builtin_clzll(line_ends)) + 1;
     }
-    return taken;
+}
+
+// Reads the values of the 64 bytes at p into samples; returns how many bytes
+// it took, up to the start of a value that runs on past the block, or 0 when
+// the block is no plain input. p is never inside a value.
+template <block_scanner SCAN>
+int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count, place* at)
+{
+    alignas(32) unsigned char remainders[BLOCK];
+    block_plan plan = plan_block(SCAN(p, remainders), *count);
+    if (plan.taken == 0)
+        return 0;
+    int n = *count;
+    for (std::uint64_t ends = plan.ends; ends != 0; ends &= ends - 1) {
+        int end = __builtin_ctzll(ends);
+        unsigned negative = static_cast<unsigned>(plan.negative_ends >> end) & 1u;
+        samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
+    }
+    *count = n;
+    count_lines(plan.line_ends, offset, at);
+    return plan.taken;
+}
+
+// Reads whole plain blocks from p on while they lie before end; returns
+// where it stopped, at the start of a value or of what is not plain.
+using block_reader = const unsigned char* (*)(const unsigned char* p, const unsigned char* end, long long offset,
+                                              unsigned char* samples, int* count, place* at);
+
+template <block_scanner SCAN>
+const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                 unsigned char* samples, int* count, place* at)
+{
+    while (end - p >= BLOCK) {
+        int taken = read_block_values<SCAN>(p, offset, samples, count, at);
+        if (taken == 0)
+            break;
+        p += taken;
+        offset += taken;
+    }
+    return p;
+}
+
+#if defined(SONIFEX_HAVE_AVX2)
+#define SONIFEX_HAVE_AVX512 1
+
+// The widest way, for processors with AVX-512 and its byte instructions:
+// the block is one register, its classes are bit masks as they come, the
+// doubling adds only where the masks say, and the finished values are
+// packed to the front by one compress and stored together.
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+
+// Each byte times C, modulo 256: 16-bit products, the even bytes from one
+// and the odd bytes from another made without the even bytes' carries.
+template <int C>
+AVX512 inline __m512i times_512(__m512i x)
+{
+    const __m512i c = _mm512_set1_epi16(C);
+    __m512i even = _mm512_mullo_epi16(x, c);
+    __m512i odd = _mm512_mullo_epi16(_mm512_and_si512(x, _mm512_set1_epi16(static_cast<short>(0xFF00))), c);
+    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAu, even, odd);
+}
+
+// Each sum plus C times the sum S places before it, where `run` says that
+// the digits reach that far (and so never before byte 0); zero elsewhere.
+template <int S, int C>
+AVX512 inline __m512i add_before_512(__m512i sum, std::uint64_t run, __m512i places)
+{
+    __m512i before = _mm512_maskz_permutexvar_epi8(run, _mm512_sub_epi8(places, _mm512_set1_epi8(S)), sum);
+    return _mm512_add_epi8(sum, times_512<C>(before));
+}
+
+AVX512 inline std::uint64_t bytes_upto(__m512i v, char lo, char hi)
+{
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(lo)), _mm512_set1_epi8(static_cast<char>(hi - lo)));
+}
+
+// A value that runs on past the end of a block: where it starts (its sign,
+// or its first digit), whether it is negative, and the remainder of its
+// digits so far. With it, every block is read whole, whatever straddles.
+struct value_carry {
+    const unsigned char* start;  // nullptr: no value runs on
+    unsigned remainder;
+    bool negative;
+};
+
+// 10^k modulo 256; from 10^8 on, 0.
+constexpr unsigned POWER_OF_TEN_MOD_256[9] = {1, 10, 100, 232, 16, 160, 64, 128, 0};
+
+AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
+                                               unsigned char* samples, int* count, place* at)
+{
+    alignas(64) static const unsigned char PLACES[BLOCK] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    const __m512i places = _mm512_load_si512(PLACES);
+    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    const std::uint64_t all = ~std::uint64_t{0};
+    int n = *count;
+    value_carry carry = {nullptr, 0, false};
+    for (; end - p >= BLOCK; p += BLOCK, offset += BLOCK) {
+        __m512i v = _mm512_loadu_si512(p);
+        __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
+        std::uint64_t digit = _mm512_cmple_epu8_mask(sum, _mm512_set1_epi8(9));
+        std::uint64_t space = bytes_upto(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+        std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-'));
+        std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
+        if ((digit | space | sign) != all)
+            break;  // a byte that no value can hold
+        if ((sign & ~(digit >> 1) & ~last) != 0 || (carry.start != nullptr && (digit & 1) == 0))
+            break;  // a sign not followed by a digit
+        if (n > MAX_SAMPLES - BLOCK)
+            break;  // the byte-wise reader stops exactly at the limit
+
+        // Whether the digits at the block's end go on in the next block; at
+        // the end of the data read so far, assume they do. Whether a value
+        // straddles depends on the text alone, so nothing here branches on it.
+        bool next_is_digit = static_cast<unsigned char>(p[BLOCK] - '0') <= 9;
+        bool runs_on = ((digit & last) != 0) & ((end - p == BLOCK) | next_is_digit);
+        bool carrying = carry.start != nullptr;
+        std::uint64_t firsts = digit & ~(digit << 1);
+        std::uint64_t ends = digit & ~(digit >> 1) & ~(runs_on ? last : 0);
+        // The digits of a value after a minus sign: adding the bit of each
+        // such value's first digit to the digit mask carries through the
+        // value and clears it.
+        std::uint64_t negative_ends = ends & ~(digit + (firsts & (minus << 1)));
+        // A value carried in from the last block ends at this block's first
+        // end, and its digits so far count there too.
+        std::uint64_t carried_end = ends & (0 - ends) & (0 - std::uint64_t{carrying});
+        int length = digit == all ? BLOCK : __builtin_ctzll(~digit);
+        unsigned carried = carry.remainder * POWER_OF_TEN_MOD_256[length < 8 ? length : 8];
+        negative_ends |= carried_end & (0 - std::uint64_t{carry.negative});
+
+        std::uint64_t run = digit & (digit << 1);
+        sum = add_before_512<1, 10>(sum, run, places);
+        run &= run << 1;
+        sum = add_before_512<2, 100>(sum, run, places);
+        run &= run << 2;
+        sum = add_before_512<4, 10000 % 256>(sum, run, places);
+        sum = _mm512_mask_add_epi8(sum, carried_end, sum, _mm512_set1_epi8(static_cast<char>(carried)));
+        sum = _mm512_mask_sub_epi8(sum, negative_ends, _mm512_setzero_si512(), sum);
+        _mm512_storeu_si512(samples + n, _mm512_maskz_compress_epi8(ends, sum));
+        n += __builtin_popcountll(ends);
+
+        // What runs on: the value of the block's last digits (carried on if
+        // they fill the block), or a sign in its last byte.
+        int first = 63 - __builtin_clzll(firsts | 1);
+        bool goes_on = first == 0 && carrying;
+        int signed_start = static_cast<int>(((sign << 1) >> first) & 1);
+        bool minus_before = ((minus << 1) >> first) & 1;
+        bool sign_last = (sign & last) != 0;
+        value_carry next;
+        next.start = runs_on ? (goes_on ? carry.start : p + first - signed_start) : sign_last ? p + BLOCK - 1 : nullptr;
+        next.negative = runs_on ? (goes_on ? carry.negative : minus_before) : (minus & last) != 0;
+        // The block holds at least the value's last eight digits or all of them.
+        unsigned last_sum = static_cast<unsigned char>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
+        next.remainder = runs_on ? last_sum : 0;
+        carry = next;
+        count_lines(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')), offset, at);
+    }
+    *count = n;
+    return carry.start != nullptr ? carry.start : p;
+}
+
+#undef AVX512
+#endif
+
+// nullptr: no block path, every byte the byte-wise way.
+block_reader choose_reader(read_path path)
+{
+    if (path == PATH_BYTES)
+        return nullptr;
+#if defined(SONIFEX_HAVE_AVX2)
+    if (path == PATH_BEST && cpu_has_avx512_bytes())
+        return read_blocks_avx512;
+    if ((path == PATH_BEST || path == PATH_AVX2) && cpu_has_avx2_bits())
+        return read_blocks<scan_block_avx2>;
+#endif
+    return read_blocks<scan_block_sse2>;
 }
 
 #endif
@@ -498,18 +669,14 @@ int read_samples(unsigned char* samples, std::FILE* in, bool* failed, read_path 
 
     int count = 0;
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
-    block_scanner scan = choose_scanner(path);
+    block_reader read_blocks_at = choose_reader(path);
 #else
     (void)path;  // only the byte-wise way here
 #endif
     for (;;) {
 #if defined(__SSE2__) && !defined(SUITE_NO_VECTOR)
-        while (scan != nullptr && src.end - p >= BLOCK) {
-            int taken = read_block_values(scan, p, src.block_offset + (p - src.block), samples, &count, &at);
-            if (taken == 0)
-                break;
-            p += taken;
-        }
+        if (read_blocks_at != nullptr)
+            p = read_blocks_at(p, src.end, src.block_offset + (p - src.block), samples, &count, &at);
 #endif
         int c = skip_space(&src, &p, &at);
         if (c == END_OF_INPUT)

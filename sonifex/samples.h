@@ -17,9 +17,10 @@ constexpr int WAV_HEADER_SIZE = 44;
 // them are still the result.
 //
 // Plain stretches of input are read a block at a time where the processor
-// can (`path` picks the way, for the tests that compare them); every path
-// gives the same samples.
-enum read_path { PATH_BEST, PATH_SSE2, PATH_BYTES };
+// can; every way gives the same samples. `path` names the widest way that
+// may be taken, for the tests that compare them: the best this processor
+// has, AVX2 at most, SSE2 at most, or every byte on its own.
+enum read_path { PATH_BEST, PATH_AVX2, PATH_SSE2, PATH_BYTES };
 int read_samples(unsigned char* samples, std::FILE* in, bool* failed, read_path path = PATH_BEST);
 
 // Four bytes, least significant first.

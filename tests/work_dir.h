@@ -1,5 +1,5 @@
 // A fixture that runs each test in a fresh temporary working directory, for
-// the code that reads and writes "morph.txt" there.
+// the code that reads and writes files there ("morph.txt", an input).
 #ifndef TESTS_WORK_DIR_H
 #define TESTS_WORK_DIR_H
 

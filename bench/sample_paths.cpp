@@ -1,0 +1,59 @@
+// In-process speed of each way of reading samples, on one file read again
+// and again from the page cache: the widest way that this processor has,
+// then AVX2, SSE2 and every byte on its own. Start-up and the WAV file do
+// not count here; the copy from the page cache does, as it does in a run.
+#include <chrono>
+#include <cstdio>
+
+#include "samples.h"
+
+namespace {
+
+unsigned char samples[MAX_SAMPLES];
+
+double best_seconds(std::FILE* in, read_path path, int* count)
+{
+    double best = 1e9;
+    for (int round = 0; round < 50; round++) {
+        std::rewind(in);
+        bool failed = false;
+        auto start = std::chrono::steady_clock::now();
+        *count = read_samples(samples, in, &failed, path);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = seconds < best ? seconds : best;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sample_paths FILE\n");
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (in == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const struct {
+        read_path path;
+        const char* name;
+    } ways[] = {{PATH_BEST, "widest way on this processor"}, {PATH_AVX2, "AVX2 at most"},
+                {PATH_SSE2, "SSE2 at most"}, {PATH_BYTES, "a byte at a time"}};
+    int first_count = -1;
+    for (const auto& way : ways) {
+        int count = 0;
+        double seconds = best_seconds(in, way.path, &count);
+        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", way.name, seconds * 1e3, count / seconds / 1e6);
+        if (first_count >= 0 && count != first_count) {
+            std::fprintf(stderr, "the ways read different numbers of values: %d and %d\n", first_count, count);
+            return 1;
+        }
+        first_count = count;
+    }
+    std::fclose(in);
+    return 0;
+}
