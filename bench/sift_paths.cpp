@@ -1,5 +1,6 @@
 // In-memory speed of each way through the run filter, on one file held in
-// memory: the fastest path that this processor has, and the portable one.
+// memory: the fastest path that this processor has, AVX2 at most, and the
+// portable one.
 // Start-up and the kernel's copies do not count here.
 #include <chrono>
 #include <cstdio>
@@ -51,16 +52,24 @@ int main(int argc, char** argv)
     std::fclose(f);
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(SLICE)));
 
-    long fast_bytes = 0, portable_bytes = 0;
-    double fast = best_seconds(sift_runs, text, out, &fast_bytes);
-    double portable = best_seconds(sift_runs_scalar, text, out, &portable_bytes);
+    const struct {
+        sift_fn sift;
+        const char* name;
+    } ways[] = {{sift_runs, "fastest path on this processor"},
+                {sift_runs_avx2, "AVX2 at most"},
+                {sift_runs_scalar, "portable path"}};
     double mb = static_cast<double>(text.size()) / 1e6;
     std::printf("runsift in memory: %.0f MB, best of 5\n", mb);
-    std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", "fastest path on this processor", fast * 1e3, mb / fast);
-    std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", "portable path", portable * 1e3, mb / portable);
-    if (fast_bytes != portable_bytes) {
-        std::fprintf(stderr, "the paths wrote different amounts: %ld and %ld\n", fast_bytes, portable_bytes);
-        return 1;
+    long first_bytes = -1;
+    for (const auto& way : ways) {
+        long bytes = 0;
+        double seconds = best_seconds(way.sift, text, out, &bytes);
+        std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", way.name, seconds * 1e3, mb / seconds);
+        if (first_bytes >= 0 && bytes != first_bytes) {
+            std::fprintf(stderr, "the paths wrote different amounts: %ld and %ld\n", first_bytes, bytes);
+            return 1;
+        }
+        first_bytes = bytes;
     }
     return 0;
 }

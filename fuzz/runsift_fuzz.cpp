@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = input.substr(0, input.find('\xFF'));
     // An exact-size heap copy, so that any read past the piece is caught.
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
-    for (auto sift : {sift_runs, sift_runs_scalar}) {
+    for (auto sift : {sift_runs, sift_runs_avx2, sift_runs_scalar}) {
         run_state state = RUN_STATE_START;
         std::string got;
         std::size_t done = 0;

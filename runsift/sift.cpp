@@ -330,16 +330,28 @@ unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uin
     return out;
 }
 
+// What one block writes, worked out on masks: the bytes that go out, those
+// of them that go out as '\n', the bytes after which a '\n' is inserted,
+// and what belongs past the block's last byte.
+struct block_plan {
+    std::uint64_t keep;
+    std::uint64_t newline;
+    std::uint64_t cuts;
+    bool keeps_next;        // the second byte of a kept pair that starts at the last byte
+    bool newline_next;      // the second line end of a dropped pair there
+    bool newline_after;     // a line end after the block's last pair
+};
+
 // The pairs of one block. The run rules are worked out on masks indexed by
 // pair number (bit j for the block's j-th pair), gathered from and scattered
 // back to byte positions by pext and pdep.
-__attribute__((target(BLOCK_TARGET)))
-unsigned char* sift_block(run_state* state, const unsigned char* p, const block_masks& m,
-                          std::uint64_t starts, unsigned char* out)
+__attribute__((target("bmi,bmi2,popcnt")))
+inline block_plan plan_block(run_state* state, const block_masks& m, std::uint64_t starts)
 {
+    block_plan plan = {0, 0, 0, false, false, false};
     int n = __builtin_popcountll(starts);
     if (n == 0)
-        return out;
+        return plan;
     std::uint64_t all = (std::uint64_t{1} << n) - 1;
     std::uint64_t kanji = _pext_u64(m.kanji, starts);
     std::uint64_t kata = _pext_u64(m.kata, starts);
@@ -364,53 +376,153 @@ unsigned char* sift_block(run_state* state, const unsigned char* p, const block_
     std::uint64_t slot_a = _pdep_u64(after_dropped, starts);
     std::uint64_t slot_b = _pdep_u64((after_kept << 1) & ~kept & all, starts);
     std::uint64_t both = slot_a & slot_b;
-    std::uint64_t newline = slot_a | slot_b | (both << 1);
-    std::uint64_t cuts = _pdep_u64(after_kept & (kept >> 1), starts) << 1;
     std::uint64_t kept_bytes = _pdep_u64(kept, starts);
-    out = gather_block(p, kept_bytes | (kept_bytes << 1) | newline, newline, cuts, out);
+    plan.newline = slot_a | slot_b | (both << 1);
+    plan.cuts = _pdep_u64(after_kept & (kept >> 1), starts) << 1;
+    plan.keep = kept_bytes | (kept_bytes << 1) | plan.newline;
+    plan.keeps_next = (kept_bytes >> (BLOCK - 1)) != 0;
+    plan.newline_next = (both >> (BLOCK - 1)) != 0;
+    plan.newline_after = ((after_kept >> (n - 1)) & 1) != 0;
+    return plan;
+}
 
-    // What belongs past the block's last byte: the second byte of a kept pair
-    // that starts there, or the second line end of a dropped pair there, and
-    // a line end after the last pair.
+// What belongs past the block's last byte, after its gathered bytes.
+inline unsigned char* finish_block(const unsigned char* p, const block_plan& plan, unsigned char* out)
+{
     *out = p[BLOCK];
-    out += kept_bytes >> (BLOCK - 1);
+    out += plan.keeps_next;
     *out = '\n';
-    out += both >> (BLOCK - 1);
+    out += plan.newline_next;
     *out = '\n';
-    out += (after_kept >> (n - 1)) & 1;
+    out += plan.newline_after;
     return out;
 }
 
-__attribute__((target(BLOCK_TARGET)))
+// The blocks of the input, each through SIFT_BLOCK, which reports how far
+// it took the input: a pair that starts at a block's last byte takes the
+// next byte too.
+template <unsigned char* (*SIFT_BLOCK)(run_state*, const unsigned char*, int*, unsigned char*)>
 int sift_runs_blocks(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
     unsigned char* o = out;
     int i = take_pending(state, in, count, &o);
     // A block reads the byte after it: a pair may start at its last byte.
     while (i + BLOCK < count) {
-        block_masks m = scan_block(in + i);
-        std::uint64_t starts = pair_starts(m.lead);
-        o = sift_block(state, in + i, m, starts, o);
-        // A pair that starts at the block's last byte took the next byte too.
-        i += BLOCK + static_cast<int>(starts >> (BLOCK - 1));
+        int taken = BLOCK;
+        o = SIFT_BLOCK(state, in + i, &taken, o);
+        i += taken;
     }
     o = sift_tail(state, in, i, count, o);
     return static_cast<int>(o - out);
 }
 
+__attribute__((target(BLOCK_TARGET)))
+unsigned char* sift_block_avx2(run_state* state, const unsigned char* p, int* taken, unsigned char* out)
+{
+    block_masks m = scan_block(p);
+    std::uint64_t starts = pair_starts(m.lead);
+    *taken = BLOCK + static_cast<int>(starts >> (BLOCK - 1));
+    block_plan plan = plan_block(state, m, starts);
+    out = gather_block(p, plan.keep, plan.newline, plan.cuts, out);
+    return finish_block(p, plan, out);
+}
+
+// The widest path, for processors with AVX-512 for bytes: the block is one
+// register, its classes come as masks, and the kept bytes are packed by a
+// compress and spread out again by an expand that leaves room for the
+// inserted line ends.
+#define WIDE_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
+
+__attribute__((target(WIDE_TARGET)))
+inline std::uint64_t in_range_512(__m512i v, unsigned char lo, unsigned char hi)
+{
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(lo))),
+                                  _mm512_set1_epi8(static_cast<char>(hi - lo)));
+}
+
+__attribute__((target(WIDE_TARGET)))
+inline std::uint64_t equal_to_512(__m512i v, unsigned char value)
+{
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(value)));
+}
+
+__attribute__((target(WIDE_TARGET)))
+inline block_masks scan_block_512(__m512i v, __m512i next)
+{
+    block_masks m;
+    m.lead = in_range_512(v, 0x80, 0x9F) | in_range_512(v, 0xE0, 0xEF);
+    m.kanji = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(KANJI_LEAD_MIN)));
+    m.kata = (equal_to_512(v, KATAKANA_LEAD) & in_range_512(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX)) |
+             (equal_to_512(v, LONG_VOWEL_FIRST) & equal_to_512(next, LONG_VOWEL_SECOND));
+    return m;
+}
+
+// Writes the kept bytes of one half of the block, the one that `half`
+// selects, with a '\n' after each byte that `cuts` marks; 64 bytes are
+// stored. Returns the new end.
+__attribute__((target(WIDE_TARGET)))
+inline unsigned char* put_half(__m512i v, std::uint64_t keep, std::uint64_t cuts, std::uint64_t half,
+                               unsigned char* out)
+{
+    const std::uint64_t even = 0x5555555555555555u;
+    keep &= half;
+    int kept = __builtin_popcountll(keep);
+    // Two places for each kept byte, the byte and an inserted '\n' after it;
+    // the places in use, and then which of them hold bytes.
+    std::uint64_t after = _pext_u64(cuts & half, keep);
+    std::uint64_t used = _bzhi_u64(even, static_cast<unsigned>(2 * kept)) | _pdep_u64(after, ~even);
+    std::uint64_t bytes = _pext_u64(even, used);
+    int length = kept + __builtin_popcountll(after);
+    __m512i packed = _mm512_maskz_compress_epi8(keep, v);
+    __m512i spread = _mm512_maskz_expand_epi8(bytes, packed);
+    std::uint64_t inside = (std::uint64_t{1} << length) - 1;
+    spread = _mm512_mask_mov_epi8(spread, inside & ~bytes, _mm512_set1_epi8('\n'));
+    _mm512_storeu_si512(out, spread);
+    return out + length;
+}
+
+__attribute__((target(WIDE_TARGET)))
+unsigned char* sift_block_512(run_state* state, const unsigned char* p, int* taken, unsigned char* out)
+{
+    __m512i v = _mm512_loadu_si512(p);
+    block_masks m = scan_block_512(v, _mm512_loadu_si512(p + 1));
+    std::uint64_t starts = pair_starts(m.lead);
+    *taken = BLOCK + static_cast<int>(starts >> (BLOCK - 1));
+    block_plan plan = plan_block(state, m, starts);
+    v = _mm512_mask_mov_epi8(v, plan.newline, _mm512_set1_epi8('\n'));
+    // Half a block gives at most 32 bytes and 16 line ends: one register each.
+    out = put_half(v, plan.keep, plan.cuts, 0x00000000FFFFFFFFu, out);
+    out = put_half(v, plan.keep, plan.cuts, 0xFFFFFFFF00000000u, out);
+    return finish_block(p, plan, out);
+}
+
 // Asked once; a plain flag rather than a local static, whose guard would
 // need the C++ runtime.
-int block_path = -1;  // not yet known
+enum block_path_kind { BLOCKS_UNKNOWN = -1, BLOCKS_NONE, BLOCKS_AVX2, BLOCKS_AVX512 };
+block_path_kind block_path = BLOCKS_UNKNOWN;
 
-bool have_block_path()
+block_path_kind best_block_path()
 {
-    if (block_path < 0) {
-        block_path = cpu_has_avx2_bits();
-    }
-    return block_path != 0;
+    if (block_path == BLOCKS_UNKNOWN)
+        block_path = cpu_has_avx512_bytes() ? BLOCKS_AVX512 : cpu_has_avx2_bits() ? BLOCKS_AVX2 : BLOCKS_NONE;
+    return block_path;
 }
 
 #endif
+
+// The widest way without AVX-512.
+int sift_runs_narrow(run_state* state, const unsigned char* in, int count, unsigned char* out)
+{
+#if defined(SIFT_HAVE_BLOCKS)
+    if (best_block_path() != BLOCKS_NONE)
+        return sift_runs_blocks<sift_block_avx2>(state, in, count, out);
+#endif
+#if defined(SIFT_HAVE_NEON)
+    return sift_runs_words<lead_bytes_neon>(state, in, count, out);
+#else
+    return sift_runs_words<lead_bytes>(state, in, count, out);
+#endif
+}
 
 }  // namespace
 
@@ -419,17 +531,18 @@ int sift_runs_scalar(run_state* state, const unsigned char* in, int count, unsig
     return sift_runs_words<lead_bytes>(state, in, count, out);
 }
 
+int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out)
+{
+    return sift_runs_narrow(state, in, count, out);
+}
+
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
 #if defined(SIFT_HAVE_BLOCKS)
-    if (have_block_path())
-        return sift_runs_blocks(state, in, count, out);
+    if (best_block_path() == BLOCKS_AVX512)
+        return sift_runs_blocks<sift_block_512>(state, in, count, out);
 #endif
-#if defined(SIFT_HAVE_NEON)
-    return sift_runs_words<lead_bytes_neon>(state, in, count, out);
-#else
-    return sift_runs_scalar(state, in, count, out);
-#endif
+    return sift_runs_narrow(state, in, count, out);
 }
 
 int finish_runs(run_state* state, unsigned char* out)

@@ -38,6 +38,10 @@ int sift_runs(run_state* state, const unsigned char* in, int count, unsigned cha
 // block path is tested against.
 int sift_runs_scalar(run_state* state, const unsigned char* in, int count, unsigned char* out);
 
+// The same, the widest way short of AVX-512, for the tests that compare the
+// ways on a processor that has more.
+int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out);
+
 // The input has ended: a lead byte still pending takes the end marker as its
 // second byte. Writes at most 3 bytes at `out`; returns how many.
 int finish_runs(run_state* state, unsigned char* out);

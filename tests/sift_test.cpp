@@ -59,7 +59,7 @@ std::string random_text(std::mt19937& rng, std::size_t length)
     return s;
 }
 
-const sift_fn PATHS[] = {sift_runs, sift_runs_scalar};
+const sift_fn PATHS[] = {sift_runs, sift_runs_avx2, sift_runs_scalar};
 
 TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
 {
