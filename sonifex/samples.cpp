@@ -417,10 +417,6 @@ struct block_plan {
     std::uint64_t line_ends;
 };
 
-// A block holds at most 32 values, and the widest way of storing them
-// writes 64 samples at once; the byte-wise reader stops exactly at the limit.
-constexpr int BLOCK_ROOM = BLOCK;
-
 inline block_plan plan_block(const block_classes& c, int count)
 {
     block_plan plan = {0, 0, 0, 0};
@@ -429,8 +425,8 @@ inline block_plan plan_block(const block_classes& c, int count)
     const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
     if ((c.sign & ~(c.digit >> 1) & ~last) != 0)
         return plan;  // a sign not followed by a digit
-    if (count > MAX_SAMPLES - BLOCK_ROOM)
-        return plan;
+    if (count >= MAX_SAMPLES - BLOCK / 2)
+        return plan;  // a block holds at most 32 values; the byte-wise reader stops exactly at the limit
     std::uint64_t firsts = c.digit & ~(c.digit << 1);
     std::uint64_t lasts = c.digit & ~(c.digit >> 1);
 
@@ -506,7 +502,6 @@ const unsigned char* read_blocks(const unsigned char* p, const unsigned char* en
 }
 
 #if defined(SONIFEX_HAVE_AVX2)
-#define SONIFEX_HAVE_AVX512 1
 
 // The widest way, for processors with AVX-512 and its byte instructions:
 // the block is one register, its classes are bit masks as they come, the
@@ -575,14 +570,11 @@ AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const uns
         if ((sign & ~(digit >> 1) & ~last) != 0 || (carry.start != nullptr && (digit & 1) == 0))
             break;  // a sign not followed by a digit
         if (n > MAX_SAMPLES - BLOCK)
-            break;  // the byte-wise reader stops exactly at the limit
+            break;  // 64 samples are stored at once; the byte-wise reader stops exactly at the limit
 
         // Whether the digits at the block's end go on in the next block; at
-        // the end of the data read so far, assume they do. Whether a value
-        // straddles depends on the text alone, so nothing here branches on it.
-        bool next_is_digit = static_cast<unsigned char>(p[BLOCK] - '0') <= 9;
-        bool runs_on = ((digit & last) != 0) & ((end - p == BLOCK) | next_is_digit);
-        bool carrying = carry.start != nullptr;
+        // the end of the data read so far, assume they do.
+        bool runs_on = (digit & last) != 0 && (end - p == BLOCK || is_digit(p[BLOCK]));
         std::uint64_t firsts = digit & ~(digit << 1);
         std::uint64_t ends = digit & ~(digit >> 1) & ~(runs_on ? last : 0);
         // The digits of a value after a minus sign: adding the bit of each
@@ -591,10 +583,10 @@ AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const uns
         std::uint64_t negative_ends = ends & ~(digit + (firsts & (minus << 1)));
         // A value carried in from the last block ends at this block's first
         // end, and its digits so far count there too.
-        std::uint64_t carried_end = ends & (0 - ends) & (0 - std::uint64_t{carrying});
+        std::uint64_t carried_end = carry.start != nullptr ? ends & (0 - ends) : 0;
         int length = digit == all ? BLOCK : __builtin_ctzll(~digit);
         unsigned carried = carry.remainder * POWER_OF_TEN_MOD_256[length < 8 ? length : 8];
-        negative_ends |= carried_end & (0 - std::uint64_t{carry.negative});
+        negative_ends |= carry.negative ? carried_end : 0;
 
         std::uint64_t run = digit & (digit << 1);
         sum = add_before_512<1, 10>(sum, run, places);
@@ -607,19 +599,21 @@ AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const uns
         _mm512_storeu_si512(samples + n, _mm512_maskz_compress_epi8(ends, sum));
         n += __builtin_popcountll(ends);
 
-        // What runs on: the value of the block's last digits (carried on if
-        // they fill the block), or a sign in its last byte.
-        int first = 63 - __builtin_clzll(firsts | 1);
-        bool goes_on = first == 0 && carrying;
-        int signed_start = static_cast<int>(((sign << 1) >> first) & 1);
-        bool minus_before = ((minus << 1) >> first) & 1;
-        bool sign_last = (sign & last) != 0;
-        value_carry next;
-        next.start = runs_on ? (goes_on ? carry.start : p + first - signed_start) : sign_last ? p + BLOCK - 1 : nullptr;
-        next.negative = runs_on ? (goes_on ? carry.negative : minus_before) : (minus & last) != 0;
-        // The block holds at least the value's last eight digits or all of them.
-        unsigned last_sum = static_cast<unsigned char>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
-        next.remainder = runs_on ? last_sum : 0;
+        // What runs on: the value of the block's last digits (carried on
+        // when they fill the block), or a sign in its last byte.
+        value_carry next = {nullptr, 0, false};
+        if (runs_on) {
+            int first = 63 - __builtin_clzll(firsts);
+            bool goes_on = first == 0 && carry.start != nullptr;
+            bool signed_value = first > 0 && ((sign >> (first - 1)) & 1);
+            next.start = goes_on ? carry.start : p + first - (signed_value ? 1 : 0);
+            next.negative = goes_on ? carry.negative : first > 0 && ((minus >> (first - 1)) & 1);
+            // The block holds the value's last eight digits, or all of them.
+            next.remainder = static_cast<unsigned char>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
+        } else if (sign & last) {
+            next.start = p + BLOCK - 1;
+            next.negative = (minus & last) != 0;
+        }
         carry = next;
         count_lines(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')), offset, at);
     }
