@@ -197,11 +197,11 @@ std::uint64_t lead_bytes_neon(const unsigned char* p)
 #if defined(SUITE_HAVE_CPU_FEATURES) && !defined(SUITE_NO_VECTOR)
 #define SIFT_HAVE_BLOCKS 1
 
-// The block path, for x86 processors that have AVX2 and BMI2: vector
-// compares find the pairs of 64 bytes at once, pext and pdep move between
-// byte positions and pair numbers so that the run rules become a few
-// operations on masks, and the kept bytes go out through a byte gather
-// instead of a pair at a time.
+// The block paths, for x86 processors that have AVX2 and BMI2, and wider
+// for those that also have AVX-512 for bytes: vector compares find the
+// pairs of 64 bytes at once, pext and pdep move between byte positions and
+// pair numbers so that the run rules become a few operations on masks, and
+// the kept bytes go out through a byte gather instead of a pair at a time.
 
 #define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
 
