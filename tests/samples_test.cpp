@@ -31,7 +31,10 @@ reading read_all(const std::string& input, read_path path)
 {
     static unsigned char samples[MAX_SAMPLES];
     std::FILE* in = std::fopen("input.txt", "w+b");
-    EXPECT_NE(in, nullptr);
+    if (in == nullptr) {
+        ADD_FAILURE() << "cannot make the input file";
+        return {{}, true, "", -1};
+    }
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
     testing::internal::CaptureStderr();
