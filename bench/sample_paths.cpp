@@ -2,28 +2,14 @@
 // and again from the page cache: the widest way that this processor has,
 // then AVX2, SSE2 and every byte on its own. Start-up and the WAV file do
 // not count here; the copy from the page cache does, as it does in a run.
-#include <chrono>
 #include <cstdio>
 
+#include "best_of.h"
 #include "samples.h"
 
 namespace {
 
 unsigned char samples[MAX_SAMPLES];
-
-double best_seconds(std::FILE* in, read_path path, int* count)
-{
-    double best = 1e9;
-    for (int round = 0; round < 50; round++) {
-        std::rewind(in);
-        bool failed = false;
-        auto start = std::chrono::steady_clock::now();
-        *count = read_samples(samples, in, &failed, path);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = seconds < best ? seconds : best;
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -46,7 +32,11 @@ int main(int argc, char** argv)
     int first_count = -1;
     for (const auto& way : ways) {
         int count = 0;
-        double seconds = best_seconds(in, way.path, &count);
+        double seconds = best_seconds(50, [&] {
+            std::rewind(in);
+            bool failed = false;
+            count = read_samples(samples, in, &failed, way.path);
+        });
         std::printf("  %-34s %8.3f ms  %6.0f values/us\n", way.name, seconds * 1e3, count / seconds / 1e6);
         if (first_count >= 0 && count != first_count) {
             std::fprintf(stderr, "the ways read different numbers of values: %d and %d\n", first_count, count);

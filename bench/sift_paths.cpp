@@ -2,10 +2,10 @@
 // memory: the fastest path that this processor has, AVX2 at most, and the
 // portable one.
 // Start-up and the kernel's copies do not count here.
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "best_of.h"
 #include "sift.h"
 
 namespace {
@@ -14,22 +14,16 @@ using sift_fn = int (*)(run_state*, const unsigned char*, int, unsigned char*);
 
 constexpr int SLICE = RUN_BUFFER_SIZE / 2;
 
-double best_seconds(sift_fn sift, const std::vector<unsigned char>& text, std::vector<unsigned char>& out, long* written)
+// Sifts the whole text in the program's slices; returns the bytes written.
+long sift_all(sift_fn sift, const std::vector<unsigned char>& text, std::vector<unsigned char>& out)
 {
-    double best = 1e9;
-    for (int round = 0; round < 5; round++) {
-        auto start = std::chrono::steady_clock::now();
-        run_state state = RUN_STATE_START;
-        long total = 0;
-        for (std::size_t done = 0; done < text.size(); done += SLICE) {
-            int n = static_cast<int>(text.size() - done < SLICE ? text.size() - done : SLICE);
-            total += sift(&state, text.data() + done, n, out.data());
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = seconds < best ? seconds : best;
-        *written = total;
+    run_state state = RUN_STATE_START;
+    long total = 0;
+    for (std::size_t done = 0; done < text.size(); done += SLICE) {
+        int n = static_cast<int>(text.size() - done < SLICE ? text.size() - done : SLICE);
+        total += sift(&state, text.data() + done, n, out.data());
     }
-    return best;
+    return total;
 }
 
 }  // namespace
@@ -63,7 +57,7 @@ int main(int argc, char** argv)
     long first_bytes = -1;
     for (const auto& way : ways) {
         long bytes = 0;
-        double seconds = best_seconds(way.sift, text, out, &bytes);
+        double seconds = best_seconds(5, [&] { bytes = sift_all(way.sift, text, out); });
         std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", way.name, seconds * 1e3, mb / seconds);
         if (first_bytes >= 0 && bytes != first_bytes) {
             std::fprintf(stderr, "the paths wrote different amounts: %ld and %ld\n", first_bytes, bytes);
