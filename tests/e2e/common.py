@@ -43,6 +43,14 @@ def run(args, stdin=b"", **kwargs):
     return result
 
 
+def run_then_cat(option, **kwargs):
+    """The program with one option, then cat on the same standard input: what
+    both wrote, with the program's status between them, shows what it left
+    unread. POSIX only (sh)."""
+    shell = f'"{PROGRAM}" {option}; echo "status $?"; cat'
+    return subprocess.run(["sh", "-c", shell], capture_output=True, timeout=60, **kwargs).stdout
+
+
 def run_reading_a_directory(args=()):
     """The program with a directory as its standard input, which no read can
     take anything from."""

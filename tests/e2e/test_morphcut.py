@@ -102,9 +102,7 @@ class Failures(unittest.TestCase):
         version = os.environ["SUITE_VERSION"]
         for option, text in (("--help", HELP), ("--version", f"morphcut {version}\n".encode())):
             with self.subTest(option):
-                shell = f'"{common.PROGRAM}" {option}; echo "status $?"; cat'
-                result = subprocess.run(["sh", "-c", shell], input=sjis("漢字"), capture_output=True)
-                self.assertEqual(result.stdout, text + b"status 0\n" + sjis("漢字"))
+                self.assertEqual(common.run_then_cat(option, input=sjis("漢字")), text + b"status 0\n" + sjis("漢字"))
 
 
 if __name__ == "__main__":

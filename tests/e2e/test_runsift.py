@@ -206,9 +206,8 @@ class Options(unittest.TestCase):
         version = os.environ["SUITE_VERSION"]
         for option, expected in (("--help", HELP), ("--version", f"runsift {version}\n".encode())):
             with self.subTest(option):
-                shell = f'"{common.PROGRAM}" {option}; echo "status $?"; cat'
-                result = subprocess.run(["sh", "-c", shell], input=sjis("漢字"), capture_output=True)
-                self.assertEqual(result.stdout, expected + b"status 0\n" + sjis("漢字"))
+                self.assertEqual(common.run_then_cat(option, input=sjis("漢字")),
+                                 expected + b"status 0\n" + sjis("漢字"))
 
     def test_other_arguments_are_still_ignored(self):
         for args in (["-h"], ["--help", "x"], ["--versions"]):

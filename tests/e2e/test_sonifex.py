@@ -309,9 +309,8 @@ class Options(Workdir):
             f.write(b"1 2 3\n")
         for option, expected in (("--help", HELP), ("--version", f"sonifex {version}\n".encode())):
             with self.subTest(option), open(source, "rb") as f:
-                shell = f'"{common.PROGRAM}" {option}; echo "status $?"; cat'
-                result = subprocess.run(["sh", "-c", shell], stdin=f, capture_output=True, cwd=self.tmp.name)
-                self.assertEqual(result.stdout, expected + b"status 0\n1 2 3\n")
+                self.assertEqual(common.run_then_cat(option, stdin=f, cwd=self.tmp.name),
+                                 expected + b"status 0\n1 2 3\n")
                 self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
 
     def test_a_file_named_like_an_option_is_still_reachable(self):
