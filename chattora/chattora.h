@@ -130,8 +130,9 @@ constexpr int LINE_END_SIZE = sizeof LINE_END - 1;
 
 // The most bytes that one text's morphemes take: each of its at most
 // TEXT_SIZE / 2 pairs gives its two bytes and up to two line ends of two
-// bytes (CR LF where the host's text files have them).
-constexpr int APPEND_MAX = 6 * (TEXT_SIZE / 2);
+// bytes (CR LF where the host's text files have them), and a line end may
+// close the last one.
+constexpr int APPEND_MAX = 6 * (TEXT_SIZE / 2) + LINE_END_SIZE;
 
 // True when the pair at `pair` is one of the marks that stand alone:
 // "．", "。", "，" or "、".
@@ -142,13 +143,24 @@ bool is_punctuation(const unsigned char* pair);
 int write_morphemes(const unsigned char* pairs, unsigned char* out);
 // The morphemes of a text of at most TEXT_SIZE - 1 bytes, as write_morphemes.
 int text_morphemes(const unsigned char* text, unsigned char* out);
+// The same, closed with a line end when the morphemes do not end with one.
+int closed_text_morphemes(const unsigned char* text, unsigned char* out);
 // Splits the text into morphemes and appends them to the corpus file in one
-// write. Ends the program with a message when the file cannot be opened or
-// written; a failed write leaves the file as it was.
+// write, under the lock that every writer of the corpus takes, on a line of
+// its own. Ends the program with a message when the file cannot be opened,
+// locked or written; a failed write leaves the file as it was.
 void append_morphemes(const unsigned char* text);
+// Writes bytes[0, count) to the file open at fd, all of them or, when the
+// write falls short, as far as it can none: the bytes that did go out are
+// cut off again while the file has grown by exactly them. The caller holds
+// the file's lock. False when the write fell short.
+bool write_or_undo(int fd, const unsigned char* bytes, int count);
 // Opens the corpus file for reading without waiting on it; -1 when it cannot
 // be opened or is no file to read (a FIFO, a socket).
 int open_corpus_for_reading();
+
+extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
+extern const char CORPUS_READ_ERROR[];     // nor read
 
 // --- pair_table.cpp: reading the corpus file back --------------------------
 

@@ -44,7 +44,7 @@ void finish_line()
 
 int main(int argc, char** argv)
 {
-    fill_closed_std_streams();
+    prepare_std_streams();
     int answered = answer_help_or_version(argc, argv, "chattora", USAGE);
     if (answered >= 0)
         return answered;

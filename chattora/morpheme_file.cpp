@@ -1,28 +1,40 @@
 // The corpus file: each text is cut into morphemes by character class, one
 // per line, and appended. The file only ever grows.
 //
-// The file is the program's whole memory, so an append is all or nothing:
-// one write at the end of the file, under a lock that other runs respect,
-// and when the write falls short (a full disk, a file-size limit) the file
-// is cut back to where it was.
+// The file is the program's whole memory, and other runs, and morphcut,
+// append to it too. So an append is all or nothing, and never touches
+// anybody else's text: one write at the end of the file, under the lock
+// that every writer of the suite takes, starting on a line of its own and
+// ending with a line end; when the write falls short (a full disk, a
+// file-size limit), what it did write is cut off again, unless someone who
+// ignores the lock has written since.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #if defined(_WIN32)
 #include <io.h>
 #else
-#include <signal.h>
 #include <unistd.h>
 #endif
 
 #include "chattora.h"
+#include "file_lock.h"
+#include "message_line.h"
 #include "sjis_scan.h"
 
 const char MORPHEME_FILE[] = "morph.txt";
+
+// エラー　ファイルmorph.txtがありません
+const char CORPUS_MISSING_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+// エラー　ファイルmorph.txtを読み込めません
+const char CORPUS_READ_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
+    "\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
 namespace {
 
@@ -34,6 +46,10 @@ const char APPEND_OPEN_ERROR[] =
 const char APPEND_WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
     "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+// エラー　ファイルmorph.txtをロックできません
+const char APPEND_LOCK_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
+    "\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 const unsigned char MARKS[][2] = {
     {0x81, 0x44},  // ．
@@ -81,9 +97,9 @@ bool is_corpus_kind(int fd)
 #endif
 }
 
-int open_corpus_for_append()
+int open_corpus(int flags)
 {
-    int fd = open(MORPHEME_FILE, O_WRONLY | O_APPEND | O_CREAT | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY, 0666);
+    int fd = open(MORPHEME_FILE, flags | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY, 0666);
     if (fd >= 0 && !is_corpus_kind(fd)) {
         close(fd);
         return -1;
@@ -91,64 +107,70 @@ int open_corpus_for_append()
     return fd;
 }
 
-#if !defined(_WIN32)
-constexpr int LOCK_TRIES = 2000;  // a millisecond apart: a run holds the lock for one write
-
-// Appends of other runs wait while this one writes or mends the file. The
-// wait is bounded, so that a lock that some other program keeps can never
-// hang the run: after one wait in vain, it writes without the lock.
-bool lock_corpus(int fd)
+// The append reads the file's last byte as well, so the file is opened for
+// both. One that can be written but not read is left as it is: its text
+// could never be learned from.
+int open_corpus_for_append()
 {
-    static bool waited_in_vain = false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (int k = 0; k < (waited_in_vain ? 1 : LOCK_TRIES); k++) {
-        if (fcntl(fd, F_SETLK, &lock) == 0)
-            return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
-            return false;  // a file that takes no locks
-        struct timespec pause = {0, 1000000};
-        nanosleep(&pause, nullptr);
+    int fd = open_corpus(O_RDWR | O_APPEND | O_CREAT);
+    if (fd >= 0)
+        return fd;
+    int write_only = open_corpus(O_WRONLY | O_APPEND);
+    if (write_only >= 0) {
+        close(write_only);
+        fail(CORPUS_MISSING_ERROR);
     }
-    waited_in_vain = true;
-    return false;
+    fail(APPEND_OPEN_ERROR);
 }
 
-void unlock_corpus(int fd)
-{
-    struct flock lock = {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    fcntl(fd, F_SETLK, &lock);
-}
-#endif
-
-// One write at the end of the file. When it falls short, the bytes it did
-// write are cut off again, so that no torn word is left for the next text
-// to be glued onto; the lock keeps other runs' texts out of the way.
-bool write_whole_append(int fd, const unsigned char* bytes, int count)
+// The size of the regular file open at fd; -1 for anything else.
+long long file_size(int fd)
 {
 #if defined(_WIN32)
-    long long before = _lseeki64(fd, 0, SEEK_END);
-    int written = _write(fd, bytes, static_cast<unsigned>(count));
-    if (written == count)
-        return true;
-    if (before >= 0 && written > 0)
-        _chsize_s(fd, before);
-    return false;
+    struct _stati64 st;
+    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
 #else
-    bool locked = lock_corpus(fd);
-    off_t before = lseek(fd, 0, SEEK_END);
-    ssize_t written = write(fd, bytes, static_cast<std::size_t>(count));
-    bool whole = written == count;
-    if (!whole && written > 0 && before >= 0) {
-        int mended = ftruncate(fd, before);  // when even that fails, the message is all that is left
-        (void)mended;
-    }
-    if (locked)
-        unlock_corpus(fd);
-    return whole;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+#endif
+    return static_cast<long long>(st.st_size);
+}
+
+// Whether the file's last line has no line end: a hand-written corpus, or
+// one that a run left torn when it was stopped in the middle of its write.
+bool ends_inside_a_line(int fd)
+{
+    long long size = file_size(fd);
+    if (size <= 0)
+        return false;
+    unsigned char last = 0;
+#if defined(_WIN32)
+    bool got = _lseeki64(fd, size - 1, SEEK_SET) == size - 1 && _read(fd, &last, 1) == 1;
+#else
+    bool got = pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1;
+#endif
+    if (!got)
+        fail(CORPUS_READ_ERROR);
+    return last != '\n';
+}
+
+bool truncate_file(int fd, long long size)
+{
+#if defined(_WIN32)
+    return _chsize_s(fd, size) == 0;
+#else
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+#endif
+}
+
+int write_some(int fd, const unsigned char* bytes, int count)
+{
+#if defined(_WIN32)
+    return _write(fd, bytes, static_cast<unsigned>(count));
+#else
+    return static_cast<int>(write(fd, bytes, static_cast<std::size_t>(count)));
 #endif
 }
 
@@ -156,7 +178,7 @@ bool write_whole_append(int fd, const unsigned char* bytes, int count)
 
 void put_message(const char* message)
 {
-    std::fwrite(message, 1, std::strlen(message), stderr);
+    put_message_line(message);
 }
 
 [[noreturn]] void fail(const char* message)
@@ -164,6 +186,26 @@ void put_message(const char* message)
     std::fflush(stdout);
     put_message(message);
     std::exit(1);
+}
+
+bool write_or_undo(int fd, const unsigned char* bytes, int count)
+{
+    long long before = file_size(fd);
+    int done = 0;
+    while (done < count) {
+        int n = write_some(fd, bytes + done, count - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == count)
+        return true;
+    // Cut back only when the file grew by exactly these bytes: what anyone
+    // else wrote stays. When even the cut fails, the next append starts on
+    // a line of its own, and the torn line is all that is lost.
+    if (done > 0 && before >= 0 && file_size(fd) == before + done)
+        truncate_file(fd, before);
+    return false;
 }
 
 bool is_punctuation(const unsigned char* pair)
@@ -207,32 +249,39 @@ int text_morphemes(const unsigned char* text, unsigned char* out)
     return write_morphemes(pairs, out);
 }
 
+int closed_text_morphemes(const unsigned char* text, unsigned char* out)
+{
+    int count = text_morphemes(text, out);
+    if (count > 0 && std::memcmp(out + count - LINE_END_SIZE, LINE_END, LINE_END_SIZE) != 0)
+        count = static_cast<int>(put_line_end(out + count) - out);
+    return count;
+}
+
 void append_morphemes(const unsigned char* text)
 {
-#if !defined(_WIN32)
-    // Past a file-size limit a write should fail and say so, not kill the run.
-    static bool limit_signal_ignored = false;
-    if (!limit_signal_ignored) {
-        signal(SIGXFSZ, SIG_IGN);
-        limit_signal_ignored = true;
-    }
-#endif
     int fd = open_corpus_for_append();
-    if (fd < 0)
-        fail(APPEND_OPEN_ERROR);
-    unsigned char bytes[APPEND_MAX];
-    int count = text_morphemes(text, bytes);
-    bool written = count == 0 || write_whole_append(fd, bytes, count);
-    if (close(fd) != 0 || !written)
+    // Room for a line end before the morphemes, and one after them.
+    unsigned char bytes[LINE_END_SIZE + APPEND_MAX + LINE_END_SIZE];
+    unsigned char* morphemes = bytes + LINE_END_SIZE;
+    int count = closed_text_morphemes(text, morphemes);
+    if (count > 0) {
+        if (!lock_file(fd))
+            fail(APPEND_LOCK_ERROR);
+        if (ends_inside_a_line(fd)) {
+            morphemes -= LINE_END_SIZE;
+            count += LINE_END_SIZE;
+            put_line_end(morphemes);
+        }
+        bool whole = write_or_undo(fd, morphemes, count);
+        unlock_file(fd);
+        if (!whole)
+            fail(APPEND_WRITE_ERROR);
+    }
+    if (close(fd) != 0)
         fail(APPEND_WRITE_ERROR);
 }
 
 int open_corpus_for_reading()
 {
-    int fd = open(MORPHEME_FILE, O_RDONLY | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY);
-    if (fd >= 0 && !is_corpus_kind(fd)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return open_corpus(O_RDONLY);
 }

@@ -21,10 +21,6 @@
 
 namespace {
 
-// エラー　ファイルmorph.txtがありません
-const char READ_OPEN_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
 // 警告　形態素数を10000個に制限します
 const char LIMIT_WARNING[] =
     "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0"
@@ -42,12 +38,17 @@ static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + WORD_LOOKAHEAD + RE
 struct reading {
     int fd;
     int end;    // bytes in the buffer
-    bool over;  // the end of the file, or a read error: nothing more comes
+    bool over;  // the end of the file: nothing more comes
 };
 
+// Some bytes of the file; 0 at its end. A read error ends the run: a model
+// learned from part of the file would be taken for the whole.
 int read_some(int fd, unsigned char* to, int count)
 {
-    return static_cast<int>(read(fd, to, static_cast<unsigned>(count)));
+    int got = static_cast<int>(read(fd, to, static_cast<unsigned>(count)));
+    if (got < 0)
+        fail(CORPUS_READ_ERROR);
+    return got;
 }
 
 // Makes sure that a whole word from `at` on is in the buffer, or all the rest
@@ -57,7 +58,7 @@ void read_ahead(pair_table* t, reading* r, int at)
     while (!r->over && r->end - at < WORD_LOOKAHEAD) {
         int room = FILE_CAPACITY - r->end;
         int got = read_some(r->fd, t->file + r->end, room < READ_BLOCK ? room : READ_BLOCK);
-        if (got <= 0)
+        if (got == 0)
             r->over = true;
         else
             r->end += got;
@@ -174,7 +175,7 @@ int open_or_fail()
 {
     int fd = open_corpus_for_reading();
     if (fd < 0)
-        fail(READ_OPEN_ERROR);
+        fail(CORPUS_MISSING_ERROR);
     return fd;
 }
 

@@ -6,12 +6,25 @@
 // through in pieces that never cut a character, and comes out as the whole
 // line would. Every line that gives a morpheme ends with a line end, so
 // that no text is glued onto the next.
+//
+// Its output is most often appended to a corpus that chattora may be
+// growing at the same time, so it leaves in whole lines only, each write
+// under the corpus lock when the output is a file: no other writer's text
+// can land inside one of its lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "chattora.h"
 #include "command_line.h"
+#include "file_lock.h"
 #include "std_streams.h"
 
 namespace {
@@ -29,6 +42,9 @@ const char READ_ERROR[] =
 // エラー　標準出力に書き込めません
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+// エラー　標準出力をロックできません
+const char LOCK_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 constexpr int READ_BLOCK = 65536;
 constexpr int PIECE_MAX = TEXT_SIZE - 1;  // a piece of a line is one text of chattora's
@@ -46,12 +62,61 @@ struct line_state {
     char_class last_class;     // the class of that last one
 };
 
+// What is on its way to standard output: whole lines leave together, in
+// writes of about OUTPUT_BLOCK bytes. A line longer than that leaves in
+// several, and the lock is held from the first to the last.
+constexpr int OUTPUT_BLOCK = 65536;
+constexpr int STDOUT_FD = 1;
+struct output {
+    unsigned char bytes[OUTPUT_BLOCK + APPEND_MAX];
+    int length;
+    bool lockable;   // a file: every write under the corpus lock
+    bool locked;     // a line is on its way out in pieces
+};
+
+output pending;
+
+bool is_regular_file(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
+}
+
+// Writes out the lines that are whole, or everything when `all`. A line
+// that would still fill half the buffer goes in part.
+void flush_lines(bool all)
+{
+    int cut = pending.length;
+    if (!all) {
+        while (cut > 0 && pending.bytes[cut - 1] != '\n')
+            cut--;
+        if (pending.length - cut > OUTPUT_BLOCK / 2)
+            cut = pending.length;
+    }
+    if (cut == 0)
+        return;
+    if (pending.lockable && !pending.locked) {
+        if (!lock_file(STDOUT_FD))
+            fail(LOCK_ERROR);
+        pending.locked = true;
+    }
+    if (!write_or_undo(STDOUT_FD, pending.bytes, cut))
+        fail(WRITE_ERROR);
+    if (pending.locked && pending.bytes[cut - 1] == '\n') {
+        unlock_file(STDOUT_FD);
+        pending.locked = false;
+    }
+    std::memmove(pending.bytes, pending.bytes + cut, static_cast<std::size_t>(pending.length - cut));
+    pending.length -= cut;
+}
+
+// At most APPEND_MAX bytes at a time.
 void write_out(const void* bytes, std::size_t count)
 {
-    if (count > 0 && std::fwrite(bytes, 1, count, stdout) != count) {
-        std::fwrite(WRITE_ERROR, 1, sizeof WRITE_ERROR - 1, stderr);
-        std::exit(1);
-    }
+    std::memcpy(pending.bytes + pending.length, bytes, count);
+    pending.length += static_cast<int>(count);
+    if (pending.length >= OUTPUT_BLOCK)
+        flush_lines(false);
 }
 
 // The piece's morphemes, continuing the line as far as the line has gone.
@@ -126,12 +191,13 @@ int take_line(line_state* line, const unsigned char* block, int at, int end)
 
 int main(int argc, char** argv)
 {
-    fill_closed_std_streams();
+    prepare_std_streams();
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP);
     if (answered >= 0)
         return answered;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
+    pending.lockable = is_regular_file(STDOUT_FD);
 
     static unsigned char block[READ_BLOCK];
     static line_state line;
@@ -142,15 +208,12 @@ int main(int argc, char** argv)
         if (got < READ_BLOCK)
             break;
     }
-    if (std::ferror(stdin)) {
-        std::fwrite(READ_ERROR, 1, sizeof READ_ERROR - 1, stderr);
-        return 1;
-    }
+    if (std::ferror(stdin))
+        fail(READ_ERROR);
     if (line.open)
         end_line(&line);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-        std::fwrite(WRITE_ERROR, 1, sizeof WRITE_ERROR - 1, stderr);
-        return 1;
-    }
+    flush_lines(true);
+    if (close(STDOUT_FD) != 0)
+        fail(WRITE_ERROR);
     return 0;
 }

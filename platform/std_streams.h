@@ -10,16 +10,23 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
 // A program started with standard input, output or error closed would get
 // that descriptor for the first file it opens, and its messages or output
-// would go into that file. Each closed one is filled with the null device,
-// opened the wrong way round so that reading standard input or writing
-// standard output fails, and is reported, as it would have had the stream
-// stayed closed.
-inline void fill_closed_std_streams()
+// would go into that file. Each closed one is filled with the root
+// directory, which no read or write can use: reading standard input or
+// writing standard output fails, and is reported, as it would have had the
+// stream stayed closed. A name that leads back to the stream, such as
+// /dev/stdout, then names a directory too, and cannot be opened for writing.
+// (The null device would be opened afresh through such a name, and take
+// every byte without a word.)
+//
+// A write past a file-size limit then fails and is reported like any other
+// write error, instead of killing the program without a word.
+inline void prepare_std_streams()
 {
     for (int fd = 0; fd <= 2; fd++) {
 #if defined(_WIN32)
@@ -34,10 +41,13 @@ inline void fill_closed_std_streams()
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
         // The lowest free descriptor is this one.
-        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+        if (open("/", O_RDONLY | O_DIRECTORY) != fd)
             _exit(1);  // nothing safe to write to and nothing opened: give up at once
 #endif
     }
+#if !defined(_WIN32)
+    signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 // Input goes to the programs byte for byte: on Windows the C runtime would

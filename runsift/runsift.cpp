@@ -79,7 +79,7 @@ void sift_and_write(run_state* state, const unsigned char* in, int count, unsign
 
 int main(int argc, char** argv)
 {
-    fill_closed_std_streams();
+    prepare_std_streams();
     int answered = answer_help_or_version(argc, argv, "runsift", HELP);
     if (answered >= 0)
         return answered;

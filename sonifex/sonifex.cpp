@@ -4,9 +4,9 @@
 // The file is created before any input is read and written front to back,
 // never sought, so a pipe or /dev/stdout works as the output.
 #include <cstdio>
-#include <cstring>
 
 #include "command_line.h"
+#include "message_line.h"
 #include "samples.h"
 #include "std_streams.h"
 
@@ -29,13 +29,10 @@ const char HELP[] =
     "\x83\x8B\x82\xC6\x82\xB5\x81\x41\x83\x82\x83\x6D\x83\x89\x83\x8B" "8000Hz\x82\xCCWAV\x83\x74\x83\x40\x83\x43\x83\x8B"
     "\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
 
-// The message names the file; it goes out as one line in one write, so that
-// lines of runs that share standard error never tear.
+// The message names the file, whatever the length of its name.
 int fail_on_file(const char* path, const char* what)
 {
-    static char line[4096 + 64];
-    std::snprintf(line, sizeof line, "%s%s%s", FILE_ERROR, path, what);
-    std::fwrite(line, 1, std::strlen(line), stderr);
+    put_message_line(FILE_ERROR, path, what);
     return 1;
 }
 
@@ -43,12 +40,12 @@ int fail_on_file(const char* path, const char* what)
 
 int main(int argc, char** argv)
 {
-    fill_closed_std_streams();
+    prepare_std_streams();
     int answered = answer_help_or_version(argc, argv, "sonifex", HELP);
     if (answered >= 0)
         return answered;
     if (argc != 2) {
-        std::fwrite(USAGE, 1, sizeof USAGE - 1, stderr);
+        put_message_line(USAGE);
         return 1;
     }
     const char* path = argv[1];

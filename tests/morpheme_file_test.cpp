@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "chattora.h"
+#include "file_lock.h"
 #include "sjis_text.h"
 #include "work_dir.h"
 
@@ -55,27 +63,31 @@ TEST_P(AppendCases, WritesTheMorphemesOnePerLine)
     EXPECT_EQ(read_file("morph.txt"), host_lines(GetParam().appended));
 }
 
+// Every append ends with a line end: a last morpheme that is not a mark is
+// closed, so that the next text never continues its line.
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppendCases,
     testing::Values(
         append_case{"SeedSentence", SEED,
                     JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n" + SHOUKA + "\n" + SASEYOU +
                         "\n" + TEN + "\n"},
-        append_case{"OpenLastLine", JINKOU_MUNOU + DESU + MARU + WATASHI,
-                    JINKOU_MUNOU + "\n" + DESU + "\n" + MARU + "\n" + WATASHI},
-        append_case{"KanjiThenKatakana", KANJI + KANA, KANJI + "\n" + KANA},
-        append_case{"Comma", KANJI + TOUTEN + KANA_HIRAGANA, KANJI + "\n" + TOUTEN + "\n" + KANA_HIRAGANA},
+        append_case{"LastMorphemeClosed", JINKOU_MUNOU + DESU + MARU + WATASHI,
+                    JINKOU_MUNOU + "\n" + DESU + "\n" + MARU + "\n" + WATASHI + "\n"},
+        append_case{"KanjiThenKatakana", KANJI + KANA, KANJI + "\n" + KANA + "\n"},
+        append_case{"Comma", KANJI + TOUTEN + KANA_HIRAGANA, KANJI + "\n" + TOUTEN + "\n" + KANA_HIRAGANA + "\n"},
         append_case{"TwoMarks", TEN + MARU, "\n" + TEN + "\n\n" + MARU + "\n"},
-        append_case{"StartsWithComma", TOUTEN + KANJI, "\n" + TOUTEN + "\n" + KANJI},
-        append_case{"FullWidthDigits", NIJUUYON + JIKAN, NIJUUYON + "\n" + JIKAN},
-        append_case{"AsciiInside", KAN + "ab" + JI, KAN + JI},
-        append_case{"AsciiFullStopIsNoMark", KAN + "." + JI, KAN + JI},
+        append_case{"StartsWithComma", TOUTEN + KANJI, "\n" + TOUTEN + "\n" + KANJI + "\n"},
+        append_case{"FullWidthDigits", NIJUUYON + JIKAN, NIJUUYON + "\n" + JIKAN + "\n"},
+        append_case{"AsciiInside", KAN + "ab" + JI, KAN + JI + "\n"},
+        append_case{"AsciiFullStopIsNoMark", KAN + "." + JI, KAN + JI + "\n"},
         append_case{"AsciiOnly", "abc", ""},
         append_case{"Empty", "", ""},
-        append_case{"LongVowelCuts", KOOHII, KO + "\n" + CHOUON + "\n" + HI + "\n" + CHOUON},
-        append_case{"TwentyFourKanjiOneLine", KANJI_24, KANJI_24},
+        append_case{"LongVowelCuts", KOOHII, KO + "\n" + CHOUON + "\n" + HI + "\n" + CHOUON + "\n"},
+        append_case{"TwentyFourKanjiOneLine", KANJI_24, KANJI_24 + "\n"},
+        // a full stop with more after it: the last morpheme is closed
+        append_case{"MoreAfterTheFullStop", JINKOU_CHINOU + MARU + KAGI, JINKOU_CHINOU + "\n" + MARU + "\n" + KAGI + "\n"},
         // a lone lead byte at the end pairs with the terminating zero
-        append_case{"LoneLeadByte", KAN + "\x8A", KAN + std::string("\x8A\0", 2)}),
+        append_case{"LoneLeadByte", KAN + "\x8A", KAN + std::string("\x8A\0\n", 3)}),
     [](const testing::TestParamInfo<append_case>& param_info) { return param_info.param.name; });
 
 TEST_F(Append, CreatesTheFileAndKeepsWhatIsThere)
@@ -84,12 +96,38 @@ TEST_F(Append, CreatesTheFileAndKeepsWhatIsThere)
     EXPECT_EQ(read_file("morph.txt"), "");  // created even when nothing is written
     append(KANJI + KANA);
     append(JINKOU);
-    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + JINKOU));
+    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + "\n" + JINKOU + "\n"));
     append(SEED);
     append(SEED);
     std::string seed_lines = JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n" + SHOUKA + "\n" +
                              SASEYOU + "\n" + TEN + "\n";
-    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + JINKOU + seed_lines + seed_lines));
+    EXPECT_EQ(read_file("morph.txt"), host_lines(KANJI + "\n" + KANA + "\n" + JINKOU + "\n" + seed_lines + seed_lines));
+}
+
+// A corpus whose last line has no line end (written by hand, or torn by a
+// run that was stopped in its write) gets one before the next text, so the
+// text never glues onto that line; an empty text still adds nothing.
+TEST_F(Append, StartsOnALineOfItsOwn)
+{
+    const struct {
+        const char* name;
+        std::string before;
+        std::string text;
+        std::string after;
+    } cases[] = {
+        {"a last line without its line end", KANJI, JINKOU + MARU, KANJI + host_lines("\n" + JINKOU + "\n" + MARU + "\n")},
+        {"a torn character", JINKOU + "\x96", TEN, JINKOU + "\x96" + host_lines("\n\n" + TEN + "\n")},
+        {"a CR of a torn CR LF", KANJI + "\r", KANA, KANJI + "\r" + host_lines("\n" + KANA + "\n")},
+        {"an empty text adds nothing", KANJI, "abc", KANJI},
+        {"a whole last line", KANJI + "\n", KANA, KANJI + "\n" + host_lines(KANA + "\n")},
+        {"an empty file", "", KANA, host_lines(KANA + "\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("morph.txt", c.before);
+        append(c.text);
+        EXPECT_EQ(read_file("morph.txt"), c.after);
+    }
 }
 
 TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
@@ -100,7 +138,7 @@ TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
     text += "\x8A";
     ASSERT_EQ(text.size(), static_cast<std::size_t>(TEXT_SIZE - 1));
     append(text);
-    EXPECT_EQ(read_file("morph.txt"), text + std::string(1, '\0'));
+    EXPECT_EQ(read_file("morph.txt"), text + host_lines(std::string("\0\n", 2)));
 }
 
 TEST_F(Append, FailsWhenTheFileCannotBeOpened)
@@ -112,7 +150,6 @@ TEST_F(Append, FailsWhenTheFileCannotBeOpened)
 }
 
 #if !defined(_WIN32)  // a device that refuses every write
-#include <unistd.h>  // symlink
 TEST_F(Append, FailsWhenTheFileCannotBeWritten)
 {
     ASSERT_EQ(symlink("/dev/full", "morph.txt"), 0);
@@ -120,6 +157,22 @@ TEST_F(Append, FailsWhenTheFileCannotBeWritten)
                 testing::Eq(FILE_ERROR + "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n"));  // に書き込めません
 }
 #endif
+
+// While another process holds the corpus lock, an append waits and, when
+// the lock stays held, writes nothing and ends the run. (The append runs in
+// a process of its own, the death test's; this one holds the lock.)
+TEST_F(Append, WritesNothingWhileAnotherHoldsTheLock)
+{
+    write_file("morph.txt", KANJI + "\n");
+    int fd = open("morph.txt", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(lock_file(fd));
+    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
+                testing::Eq(FILE_ERROR + "\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n"));  // をロックできません
+    unlock_file(fd);
+    close(fd);
+    EXPECT_EQ(read_file("morph.txt"), KANJI + "\n");
+}
 
 TEST(Punctuation, TheFourMarksOnly)
 {

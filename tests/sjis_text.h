@@ -35,6 +35,7 @@ const std::string TEN = "\x81\x44";  // ．
 const std::string MARU = "\x81\x42";  // 。
 const std::string COMMA = "\x81\x43";  // ，
 const std::string TOUTEN = "\x81\x41";  // 、
+const std::string KAGI = "\x81\x76";  // 」
 
 // s, `times` times over.
 inline std::string repeat(const std::string& s, int times)

@@ -70,21 +70,41 @@ def run_with_closed(fd, args=(), stdin=b"", **kwargs):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, **kwargs)
 
 
-def writes_to_stderr(args, stdin=b"", stdout=subprocess.PIPE, **kwargs):
-    """Each write(2) the program makes to descriptor 2, as bytes, under strace;
-    None when strace is missing."""
+def traced_writes(args, fd, stdin=b"", stdout=subprocess.PIPE, **kwargs):
+    """Each write(2) the program makes to descriptor fd, as bytes, under
+    strace; None when strace is missing."""
     if shutil.which("strace") is None:
         return None
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")  # the leak checker cannot run under ptrace
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "4096",
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000",
                         "-o", log, PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
                        timeout=60, env=env, **kwargs)
         with open(log) as f:
             trace = f.read()
-    found = re.findall(r'write\(2, "((?:\\x[0-9a-f]{2})*)"', trace)
+    found = re.findall(r'write\(%d, "((?:\\x[0-9a-f]{2})*)"' % fd, trace)
     return [bytes.fromhex(s.replace("\\x", "")) for s in found]
+
+
+def writes_to_stderr(args, stdin=b"", stdout=subprocess.PIPE, **kwargs):
+    """Each write(2) the program makes to standard error, as bytes."""
+    return traced_writes(args, 2, stdin, stdout, **kwargs)
+
+
+def run_with_faults(args, faults, path, program=None, **kwargs):
+    """The program (or another) under strace, with the faults (strace -e
+    inject=... specs) injected into its system calls on the file at `path`
+    only; None when strace is missing."""
+    if shutil.which("strace") is None:
+        return None
+    env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")  # no leak checker under ptrace
+    injections = [arg for fault in faults for arg in ("-e", "inject=" + fault)]
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    result = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, *injections, program or PROGRAM, *args],
+                            stderr=subprocess.PIPE, timeout=60, env=env, **kwargs)
+    result.stdout = fold(result.stdout)
+    return result
 
 
 def main():

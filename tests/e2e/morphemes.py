@@ -44,3 +44,10 @@ def append_bytes(text):
                 prev = cur
             out.append(pair)
     return b"".join(out)
+
+
+def stored_bytes(text):
+    """What chattora stores of `text` on a corpus that ends with a line end:
+    its morphemes, closed with a line end when they do not end with one."""
+    cut = append_bytes(text)
+    return cut + b"\n" if cut and not cut.endswith(b"\n") else cut

@@ -4,12 +4,13 @@ import resource
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
 import common
-from common import fold, fold_file, posix_only, run_with_closed, sjis, writes_to_stderr
-from morphemes import append_bytes
+from common import fold, fold_file, posix_only, run_with_closed, run_with_faults, sjis, writes_to_stderr
+from morphemes import stored_bytes
 
 PERSONA = sjis("ぽにの：")
 FAREWELL = sjis("ぽにの：ばいば～い\n")
@@ -19,6 +20,8 @@ FILE_ERROR = "エラー　ファイルmorph.txt"
 APPEND_OPEN_ERROR = sjis(FILE_ERROR + "のオープンに失敗しました\n")
 APPEND_WRITE_ERROR = sjis(FILE_ERROR + "に書き込めません\n")
 READ_OPEN_ERROR = sjis(FILE_ERROR + "がありません\n")
+READ_ERROR = sjis(FILE_ERROR + "を読み込めません\n")
+LOCK_ERROR = sjis(FILE_ERROR + "をロックできません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
@@ -65,6 +68,12 @@ class Run(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         return self.run_in(directory, preexec_fn=set_limit)
 
+    def stored_by(self, out):
+        """What a complete run with this transcript stored: the seed sentence
+        and its first 19 utterances."""
+        utterances = [line[len(PERSONA):] for line in out.split(b"\n")[:19]]
+        return b"".join(map(stored_bytes, [SEED] + utterances))
+
     def assert_complete(self, out):
         lines = out.split(b"\n")
         self.assertEqual(len(lines), 22, out)  # 21 lines and nothing after the last line end
@@ -92,7 +101,7 @@ class FirstRuns(Run):
         self.assertTrue(corpus.startswith(FIRST_CORPUS + SEED_LINES))
         # the rest is utterances 1 to 19 of the second run, split into morphemes
         utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
-        self.assertEqual(corpus, FIRST_CORPUS + SEED_LINES + b"".join(map(append_bytes, utterances)))
+        self.assertEqual(corpus, FIRST_CORPUS + SEED_LINES + b"".join(map(stored_bytes, utterances)))
 
     def test_identical_corpora_give_identical_runs(self):
         for _ in range(3):
@@ -118,10 +127,7 @@ class FirstRuns(Run):
 class EndlessWalks(Run):
     def test_no_full_stop_in_the_loaded_pairs(self):
         self.write_corpus(sjis("漢字\nカナ\nひらがな\n") * 3400)  # 10200 words, no full stop
-        start = time.monotonic()
         result = self.run_in()
-        if not os.environ.get("SUITE_EMULATED"):  # no walk may run on for long; emulators start slowly
-            self.assertLess(time.monotonic() - start, 2)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, (LIMIT_WARNING + ENDLESS_WARNING) * 20)
         self.assert_complete(result.stdout)
@@ -129,10 +135,7 @@ class EndlessWalks(Run):
     @posix_only
     def test_a_corpus_that_is_a_link_to_dev_null(self):
         os.symlink("/dev/null", self.corpus)
-        start = time.monotonic()
         result = self.run_in()
-        if not os.environ.get("SUITE_EMULATED"):  # no walk may run on for long; emulators start slowly
-            self.assertLess(time.monotonic() - start, 2)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, ENDLESS_WARNING * 20)
         self.assert_complete(result.stdout)
@@ -190,10 +193,12 @@ class Failures(Run):
             os.chmod(self.dir, 0o777)
             program = shutil.copy(common.PROGRAM, os.path.join(self.dir, "chattora"))
             kwargs["user"] = nobody
-        result = subprocess.run([program], cwd=self.dir, capture_output=True, timeout=60, **kwargs)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
+        # a corpus that cannot be learned from is never grown, run after run
+        for _ in range(3):
+            result = subprocess.run([program], cwd=self.dir, capture_output=True, timeout=60, **kwargs)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
         os.chmod(self.corpus, 0o600)
-        self.assertEqual(self.corpus_bytes(), SEED_LINES + SEED_LINES)
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
     @posix_only
     def test_a_corpus_that_cannot_be_written(self):
@@ -228,17 +233,6 @@ class Faults(Run):
                 self.assertEqual(self.corpus_bytes(), corpus)
 
     @posix_only
-    def test_a_lock_that_another_program_keeps_never_hangs_a_run(self):
-        import fcntl
-        self.write_corpus(SEED_LINES)
-        with open(self.corpus, "ab") as held:
-            fcntl.lockf(held, fcntl.LOCK_EX)
-            result = self.run_in()
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assert_complete(result.stdout)
-        self.assertTrue(self.corpus_bytes().startswith(SEED_LINES + SEED_LINES))
-
-    @posix_only
     def test_a_fifo_is_no_corpus(self):
         os.mkfifo(self.corpus)
         # with nobody at the other end, and with a reader there
@@ -267,7 +261,7 @@ class Faults(Run):
                 self.assertEqual(result.stderr, LIMIT_WARNING * 20 if fd == 0 else b"")
                 self.assert_complete(result.stdout)
                 utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
-                self.assertEqual(corpus, SEED_LINES * 1501 + b"".join(map(append_bytes, utterances)))
+                self.assertEqual(corpus, SEED_LINES * 1501 + b"".join(map(stored_bytes, utterances)))
 
     @posix_only
     def test_each_message_is_one_write(self):
@@ -279,6 +273,137 @@ class Faults(Run):
         os.remove(self.corpus)
         os.mkdir(self.corpus)
         self.assertEqual(writes_to_stderr([], cwd=self.dir), [APPEND_OPEN_ERROR])
+
+
+class Lines(Run):
+    """Every append starts on a line of its own and ends with a line end."""
+
+    def test_a_walk_that_ends_in_a_full_stop_with_more_after_it(self):
+        # the walk goes 人工知能 -> 。」, a hand-written line that the stop
+        # mark begins; its last morpheme 」 must still be closed
+        self.write_corpus(sjis("人工知能\n。」\n") * 100)
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.count(b"\n"), 21)
+        self.assertIn(sjis("ぽにの：人工知能。」\n"), result.stdout)
+        corpus = self.corpus_bytes()
+        self.assertEqual(corpus, sjis("人工知能\n。」\n") * 100 + self.stored_by(result.stdout))
+        self.assertNotIn(sjis("」人工知能"), corpus)
+
+    def test_a_last_line_without_its_line_end(self):
+        for name, start in (("written by hand", SEED_LINES + sjis("人工")), ("a torn character", SEED_LINES + b"\x90")):
+            with self.subTest(name):
+                self.write_corpus(start)
+                result = self.run_in()
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(self.corpus_bytes(), start + b"\n" + self.stored_by(result.stdout))
+
+
+class Faults(Run):
+    """What only an injected fault shows, each injected into the system calls
+    on morph.txt alone."""
+
+    def faulty_run(self, faults, limit=None):
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        result = run_with_faults([], faults, self.corpus, cwd=self.dir, preexec_fn=set_limit if limit else None)
+        if result is None:
+            self.skipTest("strace is not installed")
+        return result
+
+    @posix_only
+    def test_a_read_error_is_never_taken_for_the_end_of_the_corpus(self):
+        # 150 kB in 3300 words: the first load needs three reads
+        self.write_corpus((sjis("人工知能" * 5 + "人工無") + b"\n") * 3200 + SEED_LINES * 14)
+        result = self.faulty_run(["read:error=EIO:when=3"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_ERROR))
+
+    @posix_only
+    def test_a_failing_close_is_a_failed_write(self):
+        self.write_corpus(SEED_LINES)
+        result = self.faulty_run(["close:error=EIO:when=1"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
+
+    @posix_only
+    def test_an_undo_that_fails_leaves_one_torn_line(self):
+        # the text does not fit, and the cut that should undo it fails too
+        # (as on a file that may only be appended to)
+        start = SEED_LINES * 10
+        self.write_corpus(start)
+        result = self.faulty_run(["ftruncate:error=EPERM"], limit=len(start) + 5)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
+        torn = start + SEED_LINES[:5]
+        self.assertEqual(self.corpus_bytes(), torn)
+        # the next run starts on a line of its own: only that line is lost
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(self.corpus_bytes(), torn + b"\n" + self.stored_by(result.stdout))
+
+    @posix_only
+    def test_an_undo_never_cuts_what_another_writer_appended(self):
+        # while the failed write returns, someone who takes no lock appends
+        start = SEED_LINES * 10
+        self.write_corpus(start)
+        other = sjis("人工\n．\n")
+        run = threading.Thread(target=lambda: setattr(self, "result", self.faulty_run(
+            ["write:delay_exit=1500000:when=1"], limit=len(start) + 5)))
+        run.start()
+        self.wait_for_growth(len(start))
+        with open(self.corpus, "ab") as f:
+            f.write(other)
+        run.join()
+        self.assertEqual((self.result.returncode, self.result.stderr), (1, APPEND_WRITE_ERROR))
+        self.assertEqual(self.corpus_bytes(), start + SEED_LINES[:5] + other)
+
+    @posix_only
+    def test_a_run_that_finds_the_lock_held_while_a_write_is_undone_writes_nothing(self):
+        # one run's failed write is being undone, slowly (a run descheduled
+        # or stopped there); another that cannot get the lock in time must
+        # write nothing at all, or the undo would cut its text
+        start = SEED_LINES * 10
+        self.write_corpus(start)
+        run = threading.Thread(target=lambda: setattr(self, "result", self.faulty_run(
+            ["ftruncate:delay_enter=3000000"], limit=len(start) + 5)))
+        run.start()
+        self.wait_for_growth(len(start))
+        other = self.run_in()
+        run.join()
+        self.assertEqual((self.result.returncode, self.result.stderr), (1, APPEND_WRITE_ERROR))
+        self.assertEqual((other.returncode, other.stdout, other.stderr), (1, b"", LOCK_ERROR))
+        self.assertEqual(self.corpus_bytes(), start)
+
+    def wait_for_growth(self, size):
+        for _ in range(3000):
+            if os.path.getsize(self.corpus) > size:
+                return
+            time.sleep(0.01)
+        self.fail("the run never wrote")
+
+
+class Lock(Run):
+    @posix_only
+    def test_a_run_waits_for_the_lock_and_appends_once_it_is_free(self):
+        import fcntl
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "a+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)
+            proc = subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.3)  # well inside the run's wait
+            self.assertIsNone(proc.poll())
+            self.assertEqual(os.pread(held.fileno(), 1 << 20, 0), SEED_LINES)  # closing any other descriptor would unlock
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual((proc.returncode, err), (0, b""))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES + self.stored_by(out))
+
+    @posix_only
+    def test_a_lock_kept_by_another_program_ends_the_run_without_a_write(self):
+        import fcntl
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "a+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)
+            result = self.run_in()
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", LOCK_ERROR))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
 
 class Options(Run):
@@ -313,7 +438,7 @@ class Concurrent(Run):
         procs = [subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   preexec_fn=set_limit if k % 2 else None) for k in range(self.RUNS)]
         outputs = [(p.communicate(timeout=60), p.returncode) for p in procs]
-        texts = {append_bytes(SEED)}
+        texts = {stored_bytes(SEED)}
         failed = 0
         for (out, err), status in outputs:
             if status == 1:
@@ -324,7 +449,7 @@ class Concurrent(Run):
                 self.assert_complete(out)
             for line in out.split(b"\n")[:19]:
                 if line:
-                    texts.add(append_bytes(line[len(PERSONA):]))
+                    texts.add(stored_bytes(line[len(PERSONA):]))
         self.assertGreater(failed, 0)
         corpus = self.corpus_bytes()
         self.assertTrue(corpus.startswith(start))

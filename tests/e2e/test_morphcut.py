@@ -1,19 +1,26 @@
 """morphcut end to end: its output against chattora's own appends and
 against the splitter applied to each whole line."""
+import fcntl
 import os
 import random
+import resource
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 import common
-from common import fold, fold_file, posix_only, run, sjis
-from morphemes import append_bytes
+from common import fold, fold_file, posix_only, run, run_with_faults, sjis, traced_writes
+from morphemes import stored_bytes
 
 CHATTORA = None
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 WRITE_ERROR = sjis("エラー　標準出力に書き込めません\n")
+LOCK_ERROR = sjis("エラー　標準出力をロックできません\n")
+CHATTORA_WRITE_ERROR = sjis("エラー　ファイルmorph.txtに書き込めません\n")
+SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n．\n")
 HELP = sjis("使い方　morphcut < テキスト >> morph.txt\n"
             "シフトJISのテキストを1行ずつchattoraの形態素に切り、morph.txtの形式で標準出力に書きます。\n")
 PERSONA = sjis("ぽにの：")
@@ -22,16 +29,10 @@ SEED = sjis("人工無能を人工人格に昇華させよう．")
 
 def expected(data):
     """Each line cut whole by chattora's rules, and closed with a line end."""
-    out = []
     lines = data.split(b"\n")
     if lines[-1] == b"":
         lines.pop()
-    for line in lines:
-        cut = append_bytes(line)
-        if cut and not cut.endswith(b"\n"):
-            cut += b"\n"
-        out.append(cut)
-    return b"".join(out)
+    return b"".join(stored_bytes(line) for line in lines)
 
 
 class AsChattoraStoresIt(unittest.TestCase):
@@ -92,10 +93,18 @@ class Failures(unittest.TestCase):
 
     @posix_only
     def test_output_that_cannot_be_written(self):
-        with open("/dev/full", "wb") as full:
-            result = subprocess.run([common.PROGRAM], input=sjis("漢字\n") * 100000, stdout=full,
-                                    stderr=subprocess.PIPE)
-        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+        # much output, and a little that leaves only at the end
+        for data in (sjis("漢字\n") * 100000, sjis("漢字\n")):
+            with self.subTest(size=len(data)), open("/dev/full", "wb") as full:
+                result = subprocess.run([common.PROGRAM], input=data, stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+
+    @posix_only
+    def test_help_and_version_to_a_full_device(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option), open("/dev/full", "wb") as full:
+                result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
     @posix_only
     def test_help_and_version_read_no_input(self):
@@ -103,6 +112,127 @@ class Failures(unittest.TestCase):
         for option, text in (("--help", HELP), ("--version", f"morphcut {version}\n".encode())):
             with self.subTest(option):
                 self.assertEqual(common.run_then_cat(option, input=sjis("漢字")), text + b"status 0\n" + sjis("漢字"))
+
+
+TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind
+
+
+class IntoACorpus(unittest.TestCase):
+    """morphcut >> morph.txt, beside chattora: whole lines only, each write
+    under the lock that chattora takes too."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.corpus = os.path.join(self.tmp.name, "morph.txt")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write_corpus(self, data):
+        with open(self.corpus, "wb") as f:
+            f.write(data)
+
+    def corpus_bytes(self):
+        with open(self.corpus, "rb") as f:
+            return f.read()
+
+    def start(self, out, data=TEXT):
+        """morphcut appending to the corpus open as `out`, with `data` waiting
+        on its input. (A process's locks on a file go with any descriptor of
+        it that the process closes: the test keeps `out` open while it holds
+        a lock.)"""
+        proc = subprocess.Popen([common.PROGRAM], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
+        proc.stdin.write(data)
+        proc.stdin.close()
+        return proc
+
+    @posix_only
+    def test_every_write_is_whole_lines(self):
+        with open(self.corpus, "wb") as out:
+            writes = traced_writes([], 1, stdin=TEXT, stdout=out)
+        if writes is None:
+            self.skipTest("strace is not installed")
+        self.assertGreater(len(writes), 1)
+        for write in writes:
+            self.assertTrue(write.endswith(b"\n"), write[-20:])
+        self.assertEqual(b"".join(writes), expected(TEXT))
+
+    @posix_only
+    def test_it_waits_for_the_lock_and_appends_once_it_is_free(self):
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as out, open(self.corpus, "a+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)
+            proc = self.start(out)
+            time.sleep(0.3)  # well inside its wait
+            self.assertIsNone(proc.poll())
+            self.assertEqual(os.pread(held.fileno(), 1 << 20, 0), SEED_LINES)  # closing any other descriptor would unlock
+        self.assertEqual((proc.wait(timeout=60), proc.stderr.read()), (0, b""))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES + expected(TEXT))
+
+    @posix_only
+    def test_a_lock_kept_by_another_program_ends_it_without_a_write(self):
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as out, open(self.corpus, "a+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)
+            proc = self.start(out)
+            status = proc.wait(timeout=60)
+        self.assertEqual((status, proc.stderr.read()), (1, LOCK_ERROR))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
+
+    @posix_only
+    def test_it_never_writes_while_a_failed_chattora_write_is_undone(self):
+        # chattora's first text does not fit, and its undo is slow (a run
+        # descheduled or stopped there): morphcut, which cannot get the lock
+        # in time, must write nothing, or the undo would cut its lines
+        start = SEED_LINES * 10
+        self.write_corpus(start)
+
+        def set_limit():
+            limit = len(start) + 5
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        results = []
+        chattora = threading.Thread(target=lambda: results.append(run_with_faults(
+            [], ["ftruncate:delay_enter=3000000"], self.corpus, program=CHATTORA, cwd=self.tmp.name,
+            preexec_fn=set_limit)))
+        chattora.start()
+        for _ in range(3000):
+            if os.path.getsize(self.corpus) > len(start):
+                break
+            time.sleep(0.01)
+        with open(self.corpus, "ab") as out:
+            proc = self.start(out)
+            status = proc.wait(timeout=60)
+        chattora.join()
+        if results[0] is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual((results[0].returncode, results[0].stderr), (1, CHATTORA_WRITE_ERROR))
+        self.assertEqual((status, proc.stderr.read()), (1, LOCK_ERROR))
+        self.assertEqual(self.corpus_bytes(), start)
+
+    @posix_only
+    def test_a_file_size_limit_stops_it_on_a_line_end(self):
+        limit = 100000  # inside the output, which leaves in blocks of some 64 kB
+
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        with open(self.corpus, "wb") as out:
+            result = subprocess.run([common.PROGRAM], input=TEXT, stdout=out, stderr=subprocess.PIPE,
+                                    preexec_fn=set_limit, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+        written = self.corpus_bytes()
+        self.assertTrue(0 < len(written) < limit)
+        self.assertTrue(expected(TEXT).startswith(written))
+        self.assertTrue(written.endswith(b"\n"))
+
+    @posix_only
+    def test_a_failing_close_is_a_failed_write(self):
+        self.write_corpus(b"")
+        with open(self.corpus, "ab") as out:
+            result = run_with_faults([], ["close:error=EIO:when=1"], self.corpus, input=sjis("漢字\n"), stdout=out)
+        if result is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
 
 if __name__ == "__main__":

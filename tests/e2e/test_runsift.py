@@ -1,10 +1,12 @@
 """runsift end to end: whole outputs, byte for byte."""
 import os
+import resource
 import subprocess
+import tempfile
 import unittest
 
 import common
-from common import posix_only, run, run_with_closed, sjis, writes_to_stderr
+from common import posix_only, run, run_with_closed, run_with_faults, sjis, writes_to_stderr
 
 ERROR = "エラー　"
 READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
@@ -192,6 +194,22 @@ class Failures(unittest.TestCase):
         self.assertEqual(writes, [WRITE_ERROR])
 
     @posix_only
+    def test_a_file_size_limit_and_a_failing_close_are_write_errors(self):
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "out.txt")
+            with open(path, "wb") as out:
+                result = subprocess.run([common.PROGRAM], input=sjis("漢字") * 100000, stdout=out,
+                                        stderr=subprocess.PIPE, preexec_fn=set_limit, timeout=60)
+            self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+            with open(path, "wb") as out:
+                result = run_with_faults([], ["close:error=EIO:when=1"], path, input=sjis("漢字"), stdout=out)
+            if result is None:
+                self.skipTest("strace is not installed")
+            self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+
+    @posix_only
     def test_empty_output_to_a_full_device_is_no_error(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([common.PROGRAM], input=b"abc", stdout=full,
@@ -208,6 +226,13 @@ class Options(unittest.TestCase):
             with self.subTest(option):
                 self.assertEqual(common.run_then_cat(option, input=sjis("漢字")),
                                  expected + b"status 0\n" + sjis("漢字"))
+
+    @posix_only
+    def test_help_and_version_to_a_full_device(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option), open("/dev/full", "wb") as full:
+                result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
     def test_other_arguments_are_still_ignored(self):
         for args in (["-h"], ["--help", "x"], ["--versions"]):

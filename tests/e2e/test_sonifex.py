@@ -2,6 +2,7 @@
 Python's wave module."""
 import os
 import random
+import resource
 import struct
 import subprocess
 import tempfile
@@ -9,12 +10,13 @@ import unittest
 import wave
 
 import common
-from common import posix_only, run, run_with_closed, sjis, writes_to_stderr
+from common import posix_only, run, run_with_closed, run_with_faults, sjis, writes_to_stderr
 
 MAX_SAMPLES = 320000
 USAGE = sjis("使い方　sonifex 出力ファイル名\n")
 LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
+OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 HELP = USAGE + sjis("標準入力の10進整数を256で割った余りを1個ずつ8ビットのサンプルとし、"
                     "モノラル8000HzのWAVファイルに書きます。\n")
 LIMIT_INPUT = b"1 " * (MAX_SAMPLES + 1)
@@ -283,6 +285,31 @@ class Faults(Workdir):
                 self.assertEqual(self.written(), wav(samples))
 
     @posix_only
+    def test_output_that_goes_nowhere_is_no_success(self):
+        # /dev/stdout with standard output closed must not reach a stand-in
+        # for it; a file-size limit and a failing close are write errors
+        result = run_with_closed(1, ["/dev/stdout"], b"1 2 3")
+        self.assertEqual((result.returncode, result.stderr), (1, open_error("/dev/stdout")))
+
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        result = run([self.out], b"1\n" * 20000, preexec_fn=set_limit)
+        self.assertEqual((result.returncode, result.stderr), (1, write_error(self.out)))
+
+        result = run_with_faults([self.out], ["close:error=EIO:when=1"], self.out, input=b"1 2 3")
+        if result is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual((result.returncode, result.stderr), (1, write_error(self.out)))
+
+    @posix_only
+    def test_a_message_with_a_long_file_name_is_whole(self):
+        path = os.path.join(self.tmp.name, "x" * 5000 + ".wav")
+        writes = writes_to_stderr([path], b"1")
+        if writes is None:
+            self.skipTest("strace is not installed")
+        self.assertEqual(writes, [open_error(path)])
+
+    @posix_only
     def test_each_message_is_one_write(self):
         missing = os.path.join(self.tmp.name, "no", "x.wav")
         cases = [
@@ -312,6 +339,13 @@ class Options(Workdir):
                 self.assertEqual(common.run_then_cat(option, stdin=f, cwd=self.tmp.name),
                                  expected + b"status 0\n1 2 3\n")
                 self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
+
+    @posix_only
+    def test_help_and_version_to_a_full_device(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option), open("/dev/full", "wb") as full:
+                result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, OUTPUT_ERROR))
 
     def test_a_file_named_like_an_option_is_still_reachable(self):
         result = run(["./--help"], b"5", cwd=self.tmp.name)
