@@ -165,6 +165,22 @@ TEST_F(Load, WordsThatStraddleTheReadBlocks)
     EXPECT_EQ(load(content), expected);
 }
 
+// A CR LF line end whose CR is the last byte of the first 64 KiB read and
+// whose LF is the first of the next.
+TEST_F(Load, CrLfAcrossAReadEdge)
+{
+    const std::string word(46, 'a');
+    std::string content = std::string(16, 'p') + "\n";
+    pairs expected = {{std::string(16, 'p'), word}};
+    while (content.size() < 70000) {
+        content += word + "\r\n";
+        expected.emplace_back(word, word);
+    }
+    expected.pop_back();
+    ASSERT_EQ(content.substr(65535, 2), "\r\n");
+    EXPECT_EQ(load(content), expected);
+}
+
 TEST_F(Load, ALoadAfterAnAppendKeepsTheFirstEntries)
 {
     pairs first = load(JINKOU_MUNOU + "\n" + WO + "\n");
@@ -196,6 +212,8 @@ TEST_F(Load, EveryChangeOfTheFileGivesWhatAFreshLoadGives)
         {"that line ended", seed_lines + SHOUKA + "\n" + SASEYOU + TEN + "\n"},
         {"ending in a CR", seed_lines + SHOUKA + "\r"},
         {"the CR now before a LF", seed_lines + SHOUKA + "\r\n"},
+        // the last load left that LF in the buffer, right after the CR
+        {"shrunk back to its CR", seed_lines + SHOUKA + "\r"},
         {"rewritten with the same length", JINKOU_JINKAKU + "\n" + WO + "\n" + JINKOU_MUNOU + "\n" + NI + "\n" + SHOUKA + "\r\n"},
         {"shrunk", JINKOU_JINKAKU + "\n"},
         {"past the pair limit", many},

@@ -211,7 +211,11 @@ TEST(Walk, TheTextKeepsWordsWhileTheyLeaveRoomForTheFullStop)
         std::vector<std::string> words;  // a chain from the first word to the full stop
         std::string kept;
     } cases[] = {
+        {"510 bytes", words(11, {"ab", TEN}), joined(w46, 11) + "ab" + TEN},
         {"exactly 511 bytes", words(11, {"abc", TEN}), joined(w46, 11) + "abc" + TEN},
+        {"512 bytes: the last word before the stop is left out", words(11, {"abcd", TEN}), joined(w46, 11) + TEN},
+        {"a last word that exactly fills 511", words(11, {TEN + "abc"}), joined(w46, 11) + TEN + "abc"},
+        {"a last word one byte too long keeps its mark", words(11, {TEN + "abcd"}), joined(w46, 11) + TEN},
         // 506 + 5 bytes would fill the buffer and leave no room for the full stop
         {"the last word before the stop would reach 511", words(11, {"abcde", TEN}), joined(w46, 11) + TEN},
         {"once a word does not fit, none after it does", words(15, {"ab", TEN}), joined(w46, 11) + TEN},

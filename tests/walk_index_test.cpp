@@ -1,0 +1,187 @@
+// The pair table's words and index against a plain model that the tests
+// keep beside it: the list of entries as they were added, searched the slow
+// way. Whatever was done to the table, its answers must be the model's.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chattora.h"
+#include "sjis_text.h"
+
+namespace {
+
+using namespace sj;
+
+const unsigned char* bytes_of(const std::string& word)
+{
+    return reinterpret_cast<const unsigned char*>(word.data());
+}
+
+int length_of(const std::string& word)
+{
+    return static_cast<int>(word.size());
+}
+
+// Word k: distinct for every k, of 1 to 12 bytes, none of them zero.
+std::string numbered_word(int k)
+{
+    std::string word = "w" + std::to_string(k);
+    return k % 3 == 0 ? word + std::string(static_cast<std::size_t>(k % 7), 'x') : word;
+}
+
+// The table and, beside it, its entries as plain pairs of word numbers.
+struct model {
+    std::unique_ptr<pair_table> table = std::make_unique<pair_table>();
+    std::vector<std::pair<int, int>> entries;
+    std::vector<bool> stop;  // by word number
+
+    model() { clear_pair_table(table.get()); }
+
+    int word(const std::string& w)
+    {
+        int n = intern_word(table.get(), bytes_of(w), length_of(w));
+        if (n >= static_cast<int>(stop.size()))
+            stop.resize(static_cast<std::size_t>(n) + 1);
+        stop[static_cast<std::size_t>(n)] = is_full_stop(bytes_of(w), length_of(w));
+        return n;
+    }
+
+    void add(int prev, int next)
+    {
+        ASSERT_TRUE(add_pair(table.get(), prev, next));
+        entries.emplace_back(prev, next);
+    }
+
+    void truncate(int count)
+    {
+        truncate_pairs(table.get(), count);
+        entries.resize(static_cast<std::size_t>(count));
+    }
+
+    std::vector<int> successors_of(int w) const
+    {
+        std::vector<int> found;
+        for (const auto& e : entries) {
+            if (e.first == w)
+                found.push_back(e.second);
+        }
+        return found;
+    }
+
+    // Whether a walk at w can still reach a full stop: some step from it
+    // leads, through successors, to a full-stop word or to a dead end, from
+    // which a jump can land on any entry's `next`, a full stop among them.
+    bool can_end(int w) const
+    {
+        bool any_stop = false;
+        for (const auto& e : entries)
+            any_stop = any_stop || stop[static_cast<std::size_t>(e.second)];
+        if (!any_stop)
+            return false;
+        std::vector<bool> seen(stop.size());
+        std::vector<int> queue = {w};
+        for (std::size_t head = 0; head < queue.size(); head++) {
+            std::vector<int> next = successors_of(queue[head]);
+            if (next.empty())
+                return true;  // a dead end, or the start word itself in no entry
+            for (int v : next) {
+                if (stop[static_cast<std::size_t>(v)])
+                    return true;
+                if (!seen[static_cast<std::size_t>(v)]) {
+                    seen[static_cast<std::size_t>(v)] = true;
+                    queue.push_back(v);
+                }
+            }
+        }
+        return false;
+    }
+
+    void expect_index_is_the_entries() const
+    {
+        for (int w = 0; w < static_cast<int>(stop.size()); w++) {
+            std::vector<int> expected = successors_of(w);
+            ASSERT_EQ(count_successors(table.get(), w), static_cast<int>(expected.size())) << "word " << w;
+            for (int k = 0; k < static_cast<int>(expected.size()); k++)
+                ASSERT_EQ(successor(table.get(), w, k), expected[static_cast<std::size_t>(k)]) << "word " << w;
+        }
+    }
+};
+
+// More words than the hash has slots: many slots hold several words, and
+// each must still be told from the others by its bytes.
+TEST(WalkIndex, WordsThatShareASlotAreToldApart)
+{
+    model m;
+    for (int k = 0; k < MAX_WORDS; k++)
+        ASSERT_EQ(m.word(numbered_word(k)), k);
+    EXPECT_EQ(intern_word(m.table.get(), bytes_of("overflow"), 8), NO_WORD);  // the store is full
+    for (int k = 0; k < MAX_WORDS; k++) {
+        std::string w = numbered_word(k);
+        ASSERT_EQ(find_word(m.table.get(), bytes_of(w), length_of(w)), k);
+        ASSERT_EQ(intern_word(m.table.get(), bytes_of(w), length_of(w)), k);
+        std::string absent = w + "z";
+        ASSERT_EQ(find_word(m.table.get(), bytes_of(absent), length_of(absent)), NO_WORD);
+    }
+    // a prefix of a word is another word
+    EXPECT_EQ(find_word(m.table.get(), bytes_of("w1"), 1), NO_WORD);
+}
+
+// A long chain of words, longer than any short search looks, so that only
+// the pass over the whole table can answer; it must count a dead end at
+// the chain's end as a way out, and a loop back into the chain as none.
+TEST(WalkIndex, ReachabilityOverTheWholeTable)
+{
+    const int CHAIN = 6000;
+    for (bool loops : {false, true}) {
+        SCOPED_TRACE(loops ? "the chain loops back" : "the chain ends in a dead end");
+        model m;
+        std::vector<int> chain;
+        for (int k = 0; k < CHAIN; k++)
+            chain.push_back(m.word(numbered_word(k)));
+        for (int k = 0; k + 1 < CHAIN; k++)
+            m.add(chain[static_cast<std::size_t>(k)], chain[static_cast<std::size_t>(k) + 1]);
+        int end = m.word(KANJI);  // in no entry's prev: a dead end
+        m.add(chain.back(), loops ? chain.front() : end);
+        m.add(m.word(KANA), m.word(TEN));  // a full stop elsewhere, for a jump to land on
+        for (int w : {chain.front(), chain[CHAIN / 2], chain.back()}) {
+            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), m.can_end(w));
+            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), !loops);
+        }
+    }
+}
+
+// Random tables changed again and again by hand, entries added and dropped:
+// after every change the index and the reachability are those of the
+// entries as they are now, never of what they were.
+TEST(WalkIndex, TheIndexFollowsEveryChange)
+{
+    std::mt19937 rng(2026);
+    model m;
+    std::vector<int> words;
+    for (int k = 0; k < 60; k++)
+        words.push_back(m.word(numbered_word(k)));
+    words.push_back(m.word(TEN));
+    words.push_back(m.word(MARU));
+    auto any_word = [&] { return words[rng() % words.size()]; };
+    for (int step = 0; step < 400; step++) {
+        int roll = static_cast<int>(rng() % 10);
+        if (roll < 6 || m.entries.empty()) {
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 8); k++)
+                m.add(any_word(), any_word());
+        } else if (roll < 9) {
+            m.truncate(static_cast<int>(rng() % (m.entries.size() + 1)));
+        } else {
+            m.truncate(0);
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        m.expect_index_is_the_entries();
+        for (int w : words)
+            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), m.can_end(w)) << "word " << w;
+    }
+}
+
+}  // namespace
