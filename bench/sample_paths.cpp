@@ -1,6 +1,6 @@
-// In-process speed of each way of reading samples, on one file read again
-// and again from the page cache: the widest way that this processor has,
-// then AVX2, SSE2 and every byte on its own. Start-up and the WAV file do
+// In-process speed of each way of reading samples that this processor has,
+// on one file read again and again from the page cache, from the widest way
+// to every byte on its own. Start-up and the WAV file do
 // not count here; the copy from the page cache does, as it does in a run.
 #include <cstdio>
 
@@ -24,20 +24,18 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    const struct {
-        read_path path;
-        const char* name;
-    } ways[] = {{PATH_BEST, "widest way on this processor"}, {PATH_AVX2, "AVX2 at most"},
-                {PATH_SSE2, "SSE2 at most"}, {PATH_BYTES, "a byte at a time"}};
     int first_count = -1;
-    for (const auto& way : ways) {
+    for (int w = SAMPLE_WAYS - 1; w >= 0; w--) {
+        sample_way way = static_cast<sample_way>(w);
+        if (!can_read_samples_by(way))
+            continue;
         int count = 0;
         double seconds = best_seconds(50, [&] {
             std::rewind(in);
             bool failed = false;
-            count = read_samples(samples, in, &failed, way.path);
+            count = read_samples_by(way, samples, in, &failed);
         });
-        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", way.name, seconds * 1e3, count / seconds / 1e6);
+        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", sample_way_name(way), seconds * 1e3, count / seconds / 1e6);
         if (first_count >= 0 && count != first_count) {
             std::fprintf(stderr, "the ways read different numbers of values: %d and %d\n", first_count, count);
             return 1;

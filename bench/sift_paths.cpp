@@ -1,6 +1,5 @@
-// In-memory speed of each way through the run filter, on one file held in
-// memory: the fastest path that this processor has, AVX2 at most, and the
-// portable one.
+// In-memory speed of each way through the run filter that this processor
+// has, on one file held in memory, from the widest to the portable one.
 // Start-up and the kernel's copies do not count here.
 #include <cstdio>
 #include <vector>
@@ -10,18 +9,16 @@
 
 namespace {
 
-using sift_fn = int (*)(run_state*, const unsigned char*, int, unsigned char*);
-
 constexpr int SLICE = RUN_BUFFER_SIZE / 2;
 
 // Sifts the whole text in the program's slices; returns the bytes written.
-long sift_all(sift_fn sift, const std::vector<unsigned char>& text, std::vector<unsigned char>& out)
+long sift_all(sift_way way, const std::vector<unsigned char>& text, std::vector<unsigned char>& out)
 {
     run_state state = RUN_STATE_START;
     long total = 0;
     for (std::size_t done = 0; done < text.size(); done += SLICE) {
         int n = static_cast<int>(text.size() - done < SLICE ? text.size() - done : SLICE);
-        total += sift(&state, text.data() + done, n, out.data());
+        total += sift_runs_by(way, &state, text.data() + done, n, out.data());
     }
     return total;
 }
@@ -46,21 +43,18 @@ int main(int argc, char** argv)
     std::fclose(f);
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(SLICE)));
 
-    const struct {
-        sift_fn sift;
-        const char* name;
-    } ways[] = {{sift_runs, "fastest path on this processor"},
-                {sift_runs_avx2, "AVX2 at most"},
-                {sift_runs_scalar, "portable path"}};
     double mb = static_cast<double>(text.size()) / 1e6;
     std::printf("runsift in memory: %.0f MB, best of 5\n", mb);
     long first_bytes = -1;
-    for (const auto& way : ways) {
+    for (int w = SIFT_WAYS - 1; w >= 0; w--) {
+        sift_way way = static_cast<sift_way>(w);
+        if (!can_sift_by(way))
+            continue;
         long bytes = 0;
-        double seconds = best_seconds(5, [&] { bytes = sift_all(way.sift, text, out); });
-        std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", way.name, seconds * 1e3, mb / seconds);
+        double seconds = best_seconds(5, [&] { bytes = sift_all(way, text, out); });
+        std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", sift_way_name(way), seconds * 1e3, mb / seconds);
         if (first_bytes >= 0 && bytes != first_bytes) {
-            std::fprintf(stderr, "the paths wrote different amounts: %ld and %ld\n", first_bytes, bytes);
+            std::fprintf(stderr, "the ways wrote different amounts: %ld and %ld\n", first_bytes, bytes);
             return 1;
         }
         first_bytes = bytes;

@@ -1,5 +1,6 @@
-// Random bytes through the block-wise filter, cut into random pieces, must
-// give exactly the bytes of the plain whole-input computation.
+// Random bytes through every way of the filter that the host can run, cut
+// into random pieces, must give exactly the bytes of the plain whole-input
+// computation.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = input.substr(0, input.find('\xFF'));
     // An exact-size heap copy, so that any read past the piece is caught.
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
-    for (auto sift : {sift_runs, sift_runs_avx2, sift_runs_scalar}) {
+    for (int w = 0; w < SIFT_WAYS; w++) {
+        sift_way way = static_cast<sift_way>(w);
+        if (!can_sift_by(way))
+            continue;
         run_state state = RUN_STATE_START;
         std::string got;
         std::size_t done = 0;
@@ -34,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 piece = text.size() - done;
             std::vector<unsigned char> in(text.begin() + static_cast<long>(done),
                                           text.begin() + static_cast<long>(done + piece));
-            int n = sift(&state, in.data(), static_cast<int>(piece), out.data());
+            int n = sift_runs_by(way, &state, in.data(), static_cast<int>(piece), out.data());
             got.append(out.begin(), out.begin() + n);
             done += piece;
         }

@@ -1,4 +1,5 @@
-// Random bytes through the real sample reader, each of its ways, checked
+// Random bytes through the real sample reader, each of its ways that the
+// host can run, checked
 // value by value against a plain reading of the same syntax.
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static unsigned char samples[MAX_SAMPLES];
     reference_reading expected = reference_samples(data, size);
 
-    for (read_path path : {PATH_BEST, PATH_AVX2, PATH_SSE2, PATH_BYTES}) {
+    for (int w = 0; w < SAMPLE_WAYS; w++) {
+        sample_way way = static_cast<sample_way>(w);
+        if (!can_read_samples_by(way))
+            continue;
         std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
         if (in == nullptr)
             return 0;  // fmemopen refuses an empty buffer on some C libraries
         bool failed = false;
-        int count = read_samples(samples, in, &failed, path);
+        int count = read_samples_by(way, samples, in, &failed);
         std::fclose(in);
 
         if (failed != expected.failed || count != static_cast<int>(expected.samples.size()))

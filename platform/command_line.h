@@ -13,17 +13,22 @@
 
 // Writes the usage text or "NAME VERSION" to standard output when the only
 // argument is --help or --version, and returns the exit status; -1 when the
-// command line is anything else.
-inline int answer_help_or_version(int argc, char** argv, const char* name, const char* usage)
+// command line is anything else. A program with fast paths names the one
+// that this host takes, on a line of its own after the version.
+inline int answer_help_or_version(int argc, char** argv, const char* name, const char* usage,
+                                  const char* fast_path = nullptr)
 {
     if (argc != 2)
         return -1;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
-    else if (std::strcmp(argv[1], "--version") == 0)
+    } else if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s %s\n", name, SUITE_VERSION);
-    else
+        if (fast_path != nullptr)
+            std::printf("fast path: %s\n", fast_path);
+    } else {
         return -1;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
         // エラー　標準出力に書き込めません
         std::fputs("\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n", stderr);

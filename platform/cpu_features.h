@@ -1,10 +1,23 @@
-// Which of the x86-64 vector instruction sets that the programs' fast
-// paths are built for this processor and system let us run. With the GNU C
-// library the answer is the one it worked out at start-up: asking the
-// processor again costs a visible part of a short run, most of all under a
-// hypervisor, which traps every question.
+// Which of the vector instruction sets that the programs' fast paths are
+// built for this processor and system let us run, and which of them a run
+// may use.
+//
+// With the GNU C library the answer is the one it worked out at start-up:
+// asking the processor again costs a visible part of a short run, most of
+// all under a hypervisor, which traps every question.
+//
+// The environment variable SUITE_SIMD narrows the choice, so that the tests
+// can run every way that the host has, not only the widest: "avx512",
+// "avx2", "baseline" (SSE2 on x86-64, Advanced SIMD on 64-bit ARM) or
+// "none". It never widens it: a way the host lacks is never taken.
 #ifndef PLATFORM_CPU_FEATURES_H
 #define PLATFORM_CPU_FEATURES_H
+
+#include <cstdlib>
+#include <cstring>
+
+// From the narrowest to the widest.
+enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SUITE_HAVE_CPU_FEATURES 1
@@ -39,5 +52,40 @@ inline bool cpu_has_avx512_bytes()
 
 #undef SUITE_CPU_HAS
 #endif
+
+// The widest level that this processor and system can run.
+inline simd_level host_simd_level()
+{
+#if defined(SUITE_HAVE_CPU_FEATURES)
+    return cpu_has_avx512_bytes() ? SIMD_AVX512 : cpu_has_avx2_bits() ? SIMD_AVX2 : SIMD_BASELINE;
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    return SIMD_BASELINE;
+#else
+    return SIMD_NONE;
+#endif
+}
+
+// The widest level that SUITE_SIMD allows; every level when it is unset or
+// names none of them.
+inline simd_level allowed_simd_level()
+{
+    const char* wanted = std::getenv("SUITE_SIMD");
+    if (wanted == nullptr)
+        return SIMD_AVX512;
+    const char* const NAMES[] = {"none", "baseline", "avx2", "avx512"};
+    for (int level = SIMD_NONE; level <= SIMD_AVX512; level++) {
+        if (std::strcmp(wanted, NAMES[level]) == 0)
+            return static_cast<simd_level>(level);
+    }
+    return SIMD_AVX512;
+}
+
+// The widest level that a run may use.
+inline simd_level chosen_simd_level()
+{
+    simd_level host = host_simd_level();
+    simd_level allowed = allowed_simd_level();
+    return host < allowed ? host : allowed;
+}
 
 #endif

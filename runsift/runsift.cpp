@@ -80,7 +80,7 @@ void sift_and_write(run_state* state, const unsigned char* in, int count, unsign
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "runsift", HELP);
+    int answered = answer_help_or_version(argc, argv, "runsift", HELP, sift_way_name(chosen_sift_way()));
     if (answered >= 0)
         return answered;
     binary_stdin();

@@ -32,15 +32,25 @@ constexpr run_state RUN_STATE_START = {CLASS_OTHER, false, 0};
 // write the output at `out`, which must hold sift_output_bound(count) bytes.
 // `in` holds data only: the caller cuts the input at its end marker. Returns
 // the number of bytes written.
+//
+// Blocks of 64 bytes are sifted in the widest of these ways that the
+// processor has; every way gives the same bytes as the plain rules, a pair
+// at a time.
+enum sift_way { SIFT_WORDS, SIFT_NEON, SIFT_AVX2, SIFT_AVX512 };
+constexpr int SIFT_WAYS = 4;
+
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out);
 
-// The same, one byte at a time: the portable path and the yardstick that the
-// block path is tested against.
-int sift_runs_scalar(run_state* state, const unsigned char* in, int count, unsigned char* out);
+// The way that sift_runs takes on this host, as the processor and the
+// environment (SUITE_SIMD) allow; whether a way is built in and the host
+// can run it; its name.
+sift_way chosen_sift_way();
+bool can_sift_by(sift_way way);
+const char* sift_way_name(sift_way way);
 
-// The same, the widest way short of AVX-512, for the tests that compare the
-// ways on a processor that has more.
-int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out);
+// The same by the given way, which the host must be able to run: for the
+// tests and benchmarks that compare the ways.
+int sift_runs_by(sift_way way, run_state* state, const unsigned char* in, int count, unsigned char* out);
 
 // The input has ended: a lead byte still pending takes the end marker as its
 // second byte. Writes at most 3 bytes at `out`; returns how many.

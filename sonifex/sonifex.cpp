@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "message_line.h"
 #include "samples.h"
+#include "wav_header.h"
 #include "std_streams.h"
 
 namespace {
@@ -41,7 +42,7 @@ int fail_on_file(const char* path, const char* what)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "sonifex", HELP);
+    int answered = answer_help_or_version(argc, argv, "sonifex", HELP, sample_way_name(chosen_sample_way()));
     if (answered >= 0)
         return answered;
     if (argc != 2) {

@@ -9,20 +9,21 @@
 #include <cstddef>
 #include <vector>
 
-#include "samples.h"
+#include "samples.h"  // MAX_SAMPLES
 
 struct reference_reading {
     std::vector<unsigned char> samples;
     bool failed;
     long line;    // of the value that failed
     long column;
+    std::size_t end;  // just after the last value read
 };
 
 inline reference_reading reference_samples(const unsigned char* data, std::size_t size)
 {
     auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     auto is_digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-    reference_reading r = {{}, false, 1, 0};
+    reference_reading r = {{}, false, 1, 0, 0};
     std::size_t line_start = 0;
     std::size_t i = 0;
     for (;;) {
@@ -49,6 +50,7 @@ inline reference_reading reference_samples(const unsigned char* data, std::size_
         while (i < size && is_digit(data[i]))
             value = (value * 10 + (data[i++] - '0')) % 256;
         r.samples.push_back(static_cast<unsigned char>(negative ? (256 - value) % 256 : value));
+        r.end = i;
         if (r.samples.size() == MAX_SAMPLES)
             return r;
     }

@@ -3,6 +3,7 @@
 // to cross many blocks and the reader's buffer edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -12,11 +13,75 @@
 #include "samples.h"
 #include "work_dir.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-using ReadSamples = WorkDir;
+constexpr std::size_t BLOCK_BYTES = 64;  // the block of the vector ways
 
-const read_path PATHS[] = {PATH_BEST, PATH_AVX2, PATH_SSE2, PATH_BYTES};
+// The input file of the running test, in the test's own folder (the
+// Windows tmpfile names files in a way that runs of the tests side by side
+// share): one file for all the inputs of a test, written over and cut to
+// size each time. Making a file for each input costs much, most of all
+// under Wine, and emptying one makes some file systems write it out.
+//
+// Standard error goes to a file of the test's too, for the same reason, and
+// each reading's messages are what it added to the file.
+std::FILE* input_stream = nullptr;
+std::FILE* error_stream = nullptr;
+int saved_stderr = -1;
+
+class ReadSamples : public WorkDir {
+protected:
+    void SetUp() override
+    {
+        WorkDir::SetUp();
+        input_stream = std::fopen("input.txt", "w+b");
+        error_stream = std::fopen("stderr.txt", "w+b");
+        ASSERT_NE(input_stream, nullptr);
+        ASSERT_NE(error_stream, nullptr);
+        std::fflush(stderr);
+        saved_stderr = dup(2);
+        dup2(fileno(error_stream), 2);
+    }
+
+    void TearDown() override
+    {
+        std::fflush(stderr);
+        dup2(saved_stderr, 2);
+        close(saved_stderr);
+        std::fclose(error_stream);
+        std::fclose(input_stream);
+        WorkDir::TearDown();
+    }
+};
+
+// What the call wrote to standard error.
+template <typename F>
+std::string stderr_of(F call)
+{
+    long start = std::ftell(error_stream);
+    call();
+    std::fflush(stderr);
+    std::fseek(error_stream, 0, SEEK_END);
+    long end = std::ftell(error_stream);
+    std::string caught(static_cast<std::size_t>(end - start), '\0');
+    std::fseek(error_stream, start, SEEK_SET);
+    std::size_t got = std::fread(&caught[0], 1, caught.size(), error_stream);
+    caught.resize(got);
+    std::fseek(error_stream, 0, SEEK_END);
+    return caught;
+}
+
+const sample_way WAYS[] = {SAMPLE_AVX512, SAMPLE_AVX2, SAMPLE_SSE2, SAMPLE_BYTES};
+
+// Bytes after the sample array that no way may touch.
+constexpr std::size_t GUARD = 256;
+constexpr unsigned char GUARD_BYTE = 0xA5;
 
 struct reading {
     std::vector<unsigned char> samples;
@@ -25,27 +90,37 @@ struct reading {
     long position;  // where the input stands afterwards
 };
 
-// A file of its own in the test's own folder: the Windows tmpfile names
-// files in a way that runs of the tests side by side share.
-reading read_all(const std::string& input, read_path path)
+std::FILE* input_file(const std::string& text)
 {
-    static unsigned char samples[MAX_SAMPLES];
-    std::FILE* in = std::fopen("input.txt", "w+b");
-    if (in == nullptr) {
-        ADD_FAILURE() << "cannot make the input file";
-        return {{}, true, "", -1};
-    }
-    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(input_stream);
+    std::fwrite(text.data(), 1, text.size(), input_stream);
+    std::fflush(input_stream);
+#if defined(_WIN32)
+    bool cut = _chsize_s(_fileno(input_stream), static_cast<long long>(text.size())) == 0;
+#else
+    bool cut = ftruncate(fileno(input_stream), static_cast<off_t>(text.size())) == 0;
+#endif
+    EXPECT_TRUE(cut);
+    std::rewind(input_stream);
+    return input_stream;
+}
+
+// Reads the open input from its start by one way, into an array of exactly
+// MAX_SAMPLES samples with guard bytes after it.
+reading read_by(sample_way way, std::FILE* in)
+{
+    static std::vector<unsigned char> samples(MAX_SAMPLES + GUARD);
+    std::fill(samples.begin() + MAX_SAMPLES, samples.end(), GUARD_BYTE);
     std::rewind(in);
-    testing::internal::CaptureStderr();
     bool failed = false;
-    int count = read_samples(samples, in, &failed, path);
-    std::string message = testing::internal::GetCapturedStderr();
+    int count = 0;
+    std::string message = stderr_of([&] { count = read_samples_by(way, samples.data(), in, &failed); });
     long position = std::ftell(in);
-    std::fclose(in);
     for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;)
         message.erase(at, 1);  // stderr is a text stream on Windows
-    return {std::vector<unsigned char>(samples, samples + count), failed, message, position};
+    for (std::size_t k = MAX_SAMPLES; k < samples.size(); k++)
+        EXPECT_EQ(samples[k], GUARD_BYTE) << "a write past the sample array, " << k - MAX_SAMPLES << " bytes past it";
+    return {std::vector<unsigned char>(samples.begin(), samples.begin() + count), failed, message, position};
 }
 
 // エラー　入力のL行C桁目が整数ではありません
@@ -56,19 +131,46 @@ std::string bad_value_message(long line, long column)
            "\x82\xDC\x82\xB9\x82\xF1\n";
 }
 
-void expect_every_path_reads_as_reference(const std::string& input)
+// 警告：入力データ数が最大値に達しました
+const std::string LIMIT_WARNING = "\x8C\x78\x8D\x90\x81\x46\x93\xFC\x97\xCD\x83\x66\x81\x5B\x83\x5E\x90\x94\x82\xAA"
+                                  "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x92\x42\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
+
+// Every way that this host can run reads the input as the plain reading
+// does: the same samples, failure and message; at the limit, the warning
+// and the input left right after the last value kept. Returns false at the
+// first way that does not, so that a loop of many inputs stops there.
+bool every_way_reads_as(const std::string& text, const reference_reading& expected)
 {
-    reference_reading expected =
-        reference_samples(reinterpret_cast<const unsigned char*>(input.data()), input.size());
-    std::string expected_message = expected.failed ? bad_value_message(expected.line, expected.column) : "";
-    for (read_path path : PATHS) {
-        SCOPED_TRACE("path " + std::to_string(path));
-        reading got = read_all(input, path);
+    std::string expected_message = expected.failed ? bad_value_message(expected.line, expected.column)
+                                   : expected.samples.size() == MAX_SAMPLES ? LIMIT_WARNING
+                                                                            : "";
+    std::FILE* in = input_file(text);
+    bool same = true;
+    for (sample_way way : WAYS) {
+        if (!can_read_samples_by(way))
+            continue;
+        SCOPED_TRACE(std::string("way ") + sample_way_name(way));
+        reading got = read_by(way, in);
         EXPECT_EQ(got.failed, expected.failed);
         EXPECT_EQ(got.message, expected_message);
-        ASSERT_EQ(got.samples.size(), expected.samples.size());
+        EXPECT_EQ(got.samples.size(), expected.samples.size());
         EXPECT_TRUE(got.samples == expected.samples);
+        if (expected.samples.size() == MAX_SAMPLES) {
+            EXPECT_EQ(got.position, static_cast<long>(expected.end));
+        }
+        same = same && !testing::Test::HasFailure();
     }
+    return same;
+}
+
+bool every_way_reads_as_reference(const std::string& input)
+{
+    return every_way_reads_as(input, reference_samples(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+}
+
+void expect_every_path_reads_as_reference(const std::string& input)
+{
+    every_way_reads_as_reference(input);
 }
 
 // Plain input of every shape the block readers treat apart: short values,
@@ -145,21 +247,100 @@ TEST_F(ReadSamples, StopsExactlyAtTheLimit)
     std::string input;
     for (int k = 0; k < MAX_SAMPLES + 1000; k++)
         input += std::to_string(k % 300) + (k % 7 == 0 ? "\n" : " ");
-    reference_reading expected =
-        reference_samples(reinterpret_cast<const unsigned char*>(input.data()), input.size());
-    std::size_t after_last = 0;
-    for (int k = 0; k < MAX_SAMPLES; k++)
-        after_last = input.find_first_of(" \n", after_last) + 1;
-    for (read_path path : PATHS) {
-        SCOPED_TRACE("path " + std::to_string(path));
-        reading got = read_all(input, path);
-        EXPECT_FALSE(got.failed);
-        EXPECT_TRUE(got.samples == expected.samples);
-        EXPECT_EQ(got.position, static_cast<long>(after_last - 1));
-        // 警告：入力データ数が最大値に達しました
-        EXPECT_EQ(got.message, "\x8C\x78\x8D\x90\x81\x46\x93\xFC\x97\xCD\x83\x66\x81\x5B\x83\x5E\x90\x94\x82\xAA"
-                               "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x92\x42\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n");
+    expect_every_path_reads_as_reference(input);
+}
+
+// The limit falls at every place of a block, for blocks full of one-digit
+// values (as many values as a block can hold) and for values that straddle
+// the blocks' edges around it. No way may store a sample past the array.
+TEST_F(ReadSamples, TheLimitAtEveryPlaceOfABlock)
+{
+    const std::string near_limit[] = {"7 ", "-1234567 "};
+    for (const std::string& value : near_limit) {
+        std::string values;
+        for (int k = 0; k < MAX_SAMPLES - 200; k++)
+            values += "1 ";
+        for (int k = 0; k < 400; k++)
+            values += k % 3 == 0 ? value : "3 ";
+        // White space in front changes only where the input stands at the end.
+        reference_reading expected =
+            reference_samples(reinterpret_cast<const unsigned char*>(values.data()), values.size());
+        for (std::size_t shift = 0; shift < BLOCK_BYTES; shift++) {
+            SCOPED_TRACE("values of the form " + value + ", shifted by " + std::to_string(shift));
+            if (!every_way_reads_as(std::string(shift, ' ') + values, expected))
+                return;
+            expected.end++;
+        }
     }
+}
+
+// Every byte value at every place of a block, deep inside plain input: a
+// way that takes a byte for white space or for a digit when it is none, or
+// the other way round, reads other samples than the plain reading.
+TEST_F(ReadSamples, EveryByteAtEveryPlaceOfABlock)
+{
+    std::string plain;
+    while (plain.size() < 8 * BLOCK_BYTES)
+        plain += "12 3 -45 +6 ";
+    for (int byte = 0; byte < 256; byte++) {
+        for (std::size_t at = 4 * BLOCK_BYTES; at < 5 * BLOCK_BYTES; at++) {
+            std::string input = plain;
+            input[at] = static_cast<char>(byte);
+            SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at));
+            if (!every_way_reads_as_reference(input))
+                return;
+        }
+    }
+}
+
+// A sign in the last byte of a block, and whatever may come after it in the
+// next block, with plain input on to fill more blocks; a sign that ends the
+// input. Where the blocks fall depends on the way and on what went before
+// (the first value is read a byte at a time), so the sign is put at every
+// place of a block, near the start and at the end of the reader's first
+// 64 KiB buffer.
+TEST_F(ReadSamples, ASignInTheLastByteOfABlock)
+{
+    std::string tail;
+    while (tail.size() < 4 * BLOCK_BYTES)
+        tail += " 1 22";
+    const std::vector<std::string> all = {"5" + tail, "12345678901" + tail, " 5" + tail, "x" + tail, "+5" + tail,
+                                          "-" + tail, "\n5" + tail, ""};
+    const std::vector<std::string> fewer = {"5" + tail, " 5" + tail, "x" + tail, ""};
+    const struct {
+        std::size_t base;
+        const std::vector<std::string>& after;
+    } places[] = {{BLOCK_BYTES * 8, all}, {65536 - BLOCK_BYTES, fewer}};
+    for (const auto& place : places) {
+        for (std::size_t at = place.base; at < place.base + BLOCK_BYTES; at++) {
+            for (const char* sign : {"-", "+"}) {
+                for (const std::string& next : place.after) {
+                    std::string input;
+                    while (input.size() < at)
+                        input += "1 ";
+                    input.resize(at);
+                    input.back() = ' ';
+                    input += sign + next;
+                    SCOPED_TRACE(std::to_string(at) + ": " + sign + next.substr(0, 12));
+                    if (!every_way_reads_as_reference(input))
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// A CR LF whose CR ends the reader's first 64 KiB buffer: one line end, and
+// a fault after it names the right line and column.
+TEST_F(ReadSamples, CrLfAcrossTheBufferEdge)
+{
+    std::string input;
+    while (input.size() < 65535 - 3)
+        input += "1\r\n";
+    input.resize(65535, ' ');
+    input += "\r\n7 x";
+    ASSERT_EQ(input.substr(65535, 2), "\r\n");
+    expect_every_path_reads_as_reference(input);
 }
 
 }  // namespace

@@ -11,11 +11,23 @@
 
 namespace {
 
-using sift_fn = int (*)(run_state*, const unsigned char*, int, unsigned char*);
+const sift_way WAYS[] = {SIFT_AVX512, SIFT_AVX2, SIFT_NEON, SIFT_WORDS};
+
+// The ways that this host can run.
+std::vector<sift_way> host_ways()
+{
+    std::vector<sift_way> ways;
+    for (sift_way way : WAYS) {
+        if (can_sift_by(way))
+            ways.push_back(way);
+    }
+    return ways;
+}
 
 // Feeds `input` (cut at its first 0xFF, as the program does) in pieces of the
-// given sizes, the last piece taking the rest.
-std::string sift_in_pieces(sift_fn sift, const std::string& input, const std::vector<int>& sizes)
+// given sizes, the last piece taking the rest, each piece in a buffer of its
+// own size, so that a read past it is caught under the sanitizers.
+std::string sift_in_pieces(sift_way way, const std::string& input, const std::vector<int>& sizes)
 {
     std::string data = input.substr(0, input.find('\xFF'));
     std::vector<unsigned char> in(data.begin(), data.end());
@@ -27,7 +39,8 @@ std::string sift_in_pieces(sift_fn sift, const std::string& input, const std::ve
         std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : in.size() - done;
         if (size > in.size() - done)
             size = in.size() - done;
-        int n = sift(&state, in.data() + done, static_cast<int>(size), out.data());
+        std::vector<unsigned char> piece(in.begin() + static_cast<long>(done), in.begin() + static_cast<long>(done + size));
+        int n = sift_runs_by(way, &state, piece.data(), static_cast<int>(size), out.data());
         result.append(out.begin(), out.begin() + n);
         done += size;
     }
@@ -59,8 +72,6 @@ std::string random_text(std::mt19937& rng, std::size_t length)
     return s;
 }
 
-const sift_fn PATHS[] = {sift_runs, sift_runs_avx2, sift_runs_scalar};
-
 TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
 {
     std::mt19937 rng(12345);
@@ -70,9 +81,9 @@ TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
         std::vector<int> sizes;
         for (int k = 0; k < 6; k++)
             sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
-        for (sift_fn sift : PATHS) {
-            ASSERT_EQ(sift_in_pieces(sift, input, {}), expected) << "round " << round;
-            ASSERT_EQ(sift_in_pieces(sift, input, sizes), expected) << "round " << round;
+        for (sift_way way : host_ways()) {
+            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << sift_way_name(way) << ", round " << round;
+            ASSERT_EQ(sift_in_pieces(way, input, sizes), expected) << sift_way_name(way) << ", round " << round;
         }
     }
 }
@@ -88,8 +99,8 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
             input += "\x83\x41" "b\x83\x5B\x81\x5B\x8A\xBF";
             input = input + input + input;
             std::string expected = reference_runs(input);
-            for (sift_fn sift : PATHS)
-                ASSERT_EQ(sift_in_pieces(sift, input, {}), expected) << run << " " << offset;
+            for (sift_way way : host_ways())
+                ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << sift_way_name(way) << " " << run << " " << offset;
         }
     }
 }
@@ -97,9 +108,38 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
 TEST(Sift, LeadByteLeftAtTheVeryEndTakesTheEndMarker)
 {
     // 漢字 then a lone kanji lead: it comes out paired with 0xFF
-    for (sift_fn sift : PATHS) {
-        EXPECT_EQ(sift_in_pieces(sift, "\x8A\xBF\x8E\x9A\x8A", {}), "\x8A\xBF\x8E\x9A\x8A\xFF");
-        EXPECT_EQ(sift_in_pieces(sift, "\x8A\xBF\x8E\x9A\x8A", {5, 0}), "\x8A\xBF\x8E\x9A\x8A\xFF");
+    for (sift_way way : host_ways()) {
+        EXPECT_EQ(sift_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", {}), "\x8A\xBF\x8E\x9A\x8A\xFF");
+        EXPECT_EQ(sift_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", {5, 0}), "\x8A\xBF\x8E\x9A\x8A\xFF");
+    }
+}
+
+// The bytes that the ways must treat apart (the end marker, a line end,
+// lone lead bytes of every kind, a lead byte whose pair is the long-vowel
+// mark or katakana) at every place of three blocks inside mixed text, and
+// at every place of a read: a read ends just before it, on it or after it.
+TEST(Sift, SpecialBytesAtEveryPlaceOfABlockAndOfARead)
+{
+    std::string text;
+    const char* words[] = {"\x8A\xBF\x8E\x9A", "\x83\x4A\x83\x69\x81\x5B", "\x82\xCC", " ab\n",
+                           "\x81\x42", "\xB1\xB2", "\xE0\x40"};  // 漢字 カナー の ASCII 。 ｱｲ 漢
+    for (int k = 0; text.size() < 400; k++)
+        text += words[(k * 5 + k / 7) % 7];
+    const std::string special[] = {"\xFF", "\n", "\x88", "\x80", "\x83", "\x81", "\x9F", "\xE0", "\xEF",
+                                   "\x81\x5B", "\x83\x28", "\x88\x88\x88"};
+    for (const std::string& bytes : special) {
+        for (int at = 0; at < 3 * 64; at++) {
+            std::string input = text.substr(0, static_cast<std::size_t>(at)) + bytes + text.substr(static_cast<std::size_t>(at));
+            std::string expected = reference_runs(input);
+            for (sift_way way : host_ways()) {
+                for (int read_end : {at - 1, at, at + 1}) {
+                    std::vector<int> sizes = {read_end < 0 ? 0 : read_end};
+                    ASSERT_EQ(sift_in_pieces(way, input, sizes), expected)
+                        << sift_way_name(way) << ": byte " << static_cast<int>(static_cast<unsigned char>(bytes[0]))
+                        << " at " << at << ", a read ending at " << read_end;
+                }
+            }
+        }
     }
 }
 

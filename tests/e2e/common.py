@@ -107,7 +107,37 @@ def run_with_faults(args, faults, path, program=None, **kwargs):
     return result
 
 
+# The ways of the fast paths, from the narrowest.
+WAYS = ["bytes", "words", "sse2", "neon", "avx2", "avx512"]
+SKIPPED = 77  # the status that tells CTest a test was skipped
+
+
+def fast_path(env=None):
+    """The fast path that the program takes, as its --version names it."""
+    out = subprocess.run([PROGRAM, "--version"], capture_output=True, timeout=60, env=env).stdout
+    found = re.search(rb"^fast path: (\w+)\r?$", out, flags=re.M)
+    return found.group(1).decode() if found else None
+
+
+def check_forced_way():
+    """When SUITE_SIMD narrows the fast path, the tests run only if the
+    program really takes the way that SUITE_EXPECT_WAY names: a host without
+    it skips them, and a way wider than asked for fails them."""
+    wanted = os.environ.get("SUITE_EXPECT_WAY")
+    if not wanted:
+        return
+    taken = fast_path()
+    if taken == wanted:
+        print(f"fast path forced: {taken}")
+        return
+    if taken in WAYS and WAYS.index(taken) < WAYS.index(wanted):
+        print(f"skipped: this host has no {wanted}, only {taken}")
+        sys.exit(SKIPPED)
+    sys.exit(f"SUITE_SIMD={os.environ.get('SUITE_SIMD')} asked for {wanted}, but the program took {taken}")
+
+
 def main():
     global PROGRAM
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    check_forced_way()
     unittest.main(verbosity=1)

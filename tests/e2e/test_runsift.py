@@ -219,10 +219,21 @@ class Failures(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
+    def test_the_fast_path_can_be_narrowed_and_never_widened(self):
+        def taken(level):
+            return common.fast_path(dict(os.environ, SUITE_SIMD=level))
+        widest = taken("avx512")
+        self.assertIn(widest, common.WAYS)
+        self.assertEqual(taken("none"), "words")
+        for level in ("avx2", "baseline"):
+            self.assertLessEqual(common.WAYS.index(taken(level)), common.WAYS.index(widest))
+        self.assertLessEqual(common.WAYS.index(taken("avx2")), common.WAYS.index("avx2"))
+
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
-        for option, expected in (("--help", HELP), ("--version", f"runsift {version}\n".encode())):
+        for option, expected in (("--help", HELP),
+                                 ("--version", f"runsift {version}\nfast path: {common.fast_path()}\n".encode())):
             with self.subTest(option):
                 self.assertEqual(common.run_then_cat(option, input=sjis("漢字")),
                                  expected + b"status 0\n" + sjis("漢字"))

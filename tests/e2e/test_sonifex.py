@@ -328,13 +328,24 @@ class Faults(Workdir):
 
 
 class Options(Workdir):
+    def test_the_fast_path_can_be_narrowed_and_never_widened(self):
+        def taken(level):
+            return common.fast_path(dict(os.environ, SUITE_SIMD=level))
+        widest = taken("avx512")
+        self.assertIn(widest, common.WAYS)
+        self.assertEqual(taken("none"), "bytes")
+        for level in ("avx2", "baseline"):
+            self.assertLessEqual(common.WAYS.index(taken(level)), common.WAYS.index(widest))
+        self.assertLessEqual(common.WAYS.index(taken("avx2")), common.WAYS.index("avx2"))
+
     @posix_only
     def test_help_and_version_touch_no_file_and_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
         source = os.path.join(self.tmp.name, "in.txt")
         with open(source, "wb") as f:
             f.write(b"1 2 3\n")
-        for option, expected in (("--help", HELP), ("--version", f"sonifex {version}\n".encode())):
+        for option, expected in (("--help", HELP),
+                                 ("--version", f"sonifex {version}\nfast path: {common.fast_path()}\n".encode())):
             with self.subTest(option), open(source, "rb") as f:
                 self.assertEqual(common.run_then_cat(option, stdin=f, cwd=self.tmp.name),
                                  expected + b"status 0\n1 2 3\n")

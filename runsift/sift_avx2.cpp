@@ -1,0 +1,144 @@
+// The AVX2 way, for x86 processors that have AVX2 and BMI2: the block's
+// masks from 32-byte compares, and the kept bytes gathered eight at a time
+// by byte shuffles.
+#include "sift_plan.h"
+
+namespace {
+
+#define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
+
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i in_range(__m256i v, unsigned char lo, unsigned char hi)
+{
+    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
+    __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
+}
+
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i equal_to(__m256i v, unsigned char value)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
+}
+
+__attribute__((target(BLOCK_TARGET)))
+inline std::uint64_t bits(__m256i v, int lane)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
+}
+
+__attribute__((target(BLOCK_TARGET)))
+block_masks scan_block(const unsigned char* p)
+{
+    block_masks m = {0, 0, 0};
+    for (int lane = 0; lane < BLOCK / 32; lane++) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
+        __m256i lead = _mm256_or_si256(in_range(v, 0x80, 0x9F), in_range(v, 0xE0, 0xEF));
+        __m256i kanji = _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(KANJI_LEAD_MIN))), v);
+        __m256i kata = _mm256_and_si256(equal_to(v, KATAKANA_LEAD),
+                                        in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
+        __m256i mark = _mm256_and_si256(equal_to(v, LONG_VOWEL_FIRST), equal_to(next, LONG_VOWEL_SECOND));
+        m.lead |= bits(lead, lane);
+        m.kanji |= bits(kanji, lane);
+        m.kata |= bits(_mm256_or_si256(kata, mark), lane);
+    }
+    return m;
+}
+
+// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
+// are set to the front, in order.
+struct gather_table {
+    std::uint64_t index[256];
+};
+
+constexpr gather_table make_gather_table()
+{
+    gather_table t = {};
+    for (int mask = 0; mask < 256; mask++) {
+        std::uint64_t index = 0;
+        int out = 0;
+        for (int k = 0; k < 8; k++) {
+            if (mask & (1 << k)) {
+                index |= static_cast<std::uint64_t>(k) << (8 * out);
+                out++;
+            }
+        }
+        t.index[mask] = index;
+    }
+    return t;
+}
+
+constexpr gather_table GATHER = make_gather_table();
+
+// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
+__attribute__((target(BLOCK_TARGET)))
+inline __m256i byte_mask(std::uint32_t bits)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
+}
+
+// Writes the bytes of p[0, 64) whose bits are set in `keep`, in order, with
+// '\n' in place of those also set in `newline`, and a '\n' inserted after
+// each byte whose bit is set in `cuts`. Returns the new end; the bytes up to
+// 100 past it may be overwritten.
+__attribute__((target(BLOCK_TARGET)))
+unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uint64_t newline,
+                            std::uint64_t cuts, unsigned char* out)
+{
+    alignas(32) unsigned char bytes[BLOCK];
+    for (int lane = 0; lane < BLOCK / 32; lane++) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+        __m256i nl = byte_mask(static_cast<std::uint32_t>(newline >> (32 * lane)));
+        v = _mm256_blendv_epi8(v, _mm256_set1_epi8('\n'), nl);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32 * lane), v);
+    }
+    unsigned char* start = out;
+    for (int group = 0; group < BLOCK / 8; group++) {
+        unsigned mask = static_cast<unsigned>(keep >> (8 * group)) & 0xFFu;
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * group));
+        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[mask]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
+        out += __builtin_popcount(mask);
+    }
+    // Where a kanji run runs straight into a katakana run, a line end falls
+    // between two kept bytes, and what follows moves up one byte for it. The
+    // block's output is at most 64 bytes and its line ends, so three 32-byte
+    // moves carry it.
+    for (int inserted = 0; cuts != 0; inserted++) {
+        int cut = __builtin_ctzll(cuts);
+        cuts &= cuts - 1;
+        unsigned char* at = start + inserted + __builtin_popcountll(keep & ((std::uint64_t{2} << cut) - 1));
+        __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        __m256i t2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 1), t0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 33), t1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 65), t2);
+        *at = '\n';
+        out++;
+    }
+    return out;
+}
+
+__attribute__((target(BLOCK_TARGET)))
+unsigned char* sift_block_avx2(run_state* state, const unsigned char* p, int* taken, unsigned char* out)
+{
+    block_masks m = scan_block(p);
+    std::uint64_t starts = pair_starts(m.lead);
+    *taken = BLOCK + static_cast<int>(starts >> (BLOCK - 1));
+    block_plan plan = plan_block(state, m, starts);
+    out = gather_block(p, plan.keep, plan.newline, plan.cuts, out);
+    return finish_block(p, plan, out);
+}
+
+}  // namespace
+
+int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out)
+{
+    return sift_runs_blocks<sift_block_avx2>(state, in, count, out);
+}

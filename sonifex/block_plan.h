@@ -1,0 +1,109 @@
+// The block ways of 16 and 32 bytes a register (SSE2, AVX2) read a block
+// alike: its bytes classified by the way's own vector compares and every
+// value of it reduced modulo 256 at once, then the plan below, worked out
+// on the classes' bit masks. A block stops before a value that runs on past
+// it, which the next block then starts with.
+#ifndef SONIFEX_BLOCK_PLAN_H
+#define SONIFEX_BLOCK_PLAN_H
+
+#include <cstdint>
+
+#include "reader.h"
+
+// Bit k for byte k of the block.
+struct block_classes {
+    std::uint64_t digit;
+    std::uint64_t space;
+    std::uint64_t sign;
+    std::uint64_t minus;
+    std::uint64_t line_end;
+};
+
+// The classes of the 64 bytes at p and, at every byte that ends a value,
+// that value modulo 256.
+using block_scanner = block_classes (*)(const unsigned char* p, unsigned char* remainders);
+
+// What the classes of a block say about reading it: how many of its bytes
+// to take, the ends of the values among them, which of those values are
+// negative. `taken` is 0 when the block is no plain input.
+struct block_plan {
+    int taken;
+    std::uint64_t ends;
+    std::uint64_t negative_ends;
+    std::uint64_t line_ends;
+};
+
+inline block_plan plan_block(const block_classes& c, int count)
+{
+    block_plan plan = {0, 0, 0, 0};
+    if ((c.digit | c.space | c.sign) != ~std::uint64_t{0})
+        return plan;  // a byte that no value can hold
+    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    if ((c.sign & ~(c.digit >> 1) & ~last) != 0)
+        return plan;  // a sign not followed by a digit
+    if (count >= MAX_SAMPLES - BLOCK / 2)
+        return plan;  // a block holds at most 32 values; the byte-wise reader stops exactly at the limit
+    std::uint64_t firsts = c.digit & ~(c.digit << 1);
+    std::uint64_t lasts = c.digit & ~(c.digit >> 1);
+
+    // A value that reaches the block's end is left for the next block.
+    int taken = BLOCK;
+    if (c.digit & last) {
+        int first = 63 - __builtin_clzll(firsts);
+        taken = first > 0 && ((c.sign >> (first - 1)) & 1) ? first - 1 : first;
+    } else if (c.sign & last) {
+        taken = BLOCK - 1;
+    }
+    if (taken == 0)
+        return plan;  // one value longer than the block
+    std::uint64_t inside = taken == BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    firsts &= inside;
+    plan.taken = taken;
+    plan.ends = lasts & inside;
+    // The digits of a value after a minus sign: adding the bit of each such
+    // value's first digit to the digit mask carries through the value and
+    // clears it.
+    std::uint64_t negative_starts = firsts & (c.minus << 1);
+    plan.negative_ends = plan.ends & ~(c.digit + negative_starts);
+    plan.line_ends = c.line_end & inside;
+    return plan;
+}
+
+// Reads the values of the 64 bytes at p into samples; returns how many bytes
+// it took, up to the start of a value that runs on past the block, or 0 when
+// the block is no plain input. p is never inside a value.
+template <block_scanner SCAN>
+int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count, place* at)
+{
+    alignas(32) unsigned char remainders[BLOCK];
+    block_plan plan = plan_block(SCAN(p, remainders), *count);
+    if (plan.taken == 0)
+        return 0;
+    int n = *count;
+    for (std::uint64_t ends = plan.ends; ends != 0; ends &= ends - 1) {
+        int end = __builtin_ctzll(ends);
+        unsigned negative = static_cast<unsigned>(plan.negative_ends >> end) & 1u;
+        samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
+    }
+    *count = n;
+    count_lines(plan.line_ends, offset, at);
+    return plan.taken;
+}
+
+// Reads whole plain blocks from p on while they lie before end; returns
+// where it stopped, at the start of a value or of what is not plain.
+template <block_scanner SCAN>
+const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                 unsigned char* samples, int* count, place* at)
+{
+    while (end - p >= BLOCK) {
+        int taken = read_block_values<SCAN>(p, offset, samples, count, at);
+        if (taken == 0)
+            break;
+        p += taken;
+        offset += taken;
+    }
+    return p;
+}
+
+#endif

@@ -1,0 +1,105 @@
+// The AVX2 way: the block in two 32-byte registers.
+#include <immintrin.h>
+
+#include "block_plan.h"
+
+namespace {
+
+#define AVX2 __attribute__((target("avx2")))
+
+AVX2 inline __m256i bytes_in(__m256i v, char lo, char hi)
+{
+    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(hi - lo))), shifted);
+}
+
+AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// The block's bytes as the byte S places before each, in two halves.
+template <int S>
+AVX2 inline void before_avx2(__m256i low, __m256i high, __m256i* out_low, __m256i* out_high)
+{
+    *out_low = _mm256_alignr_epi8(low, _mm256_permute2x128_si256(low, low, 0x08), 16 - S);
+    *out_high = _mm256_alignr_epi8(high, _mm256_permute2x128_si256(low, high, 0x21), 16 - S);
+}
+
+AVX2 inline __m256i times_10_avx2(__m256i x)
+{
+    __m256i x2 = _mm256_add_epi8(x, x);
+    __m256i x4 = _mm256_add_epi8(x2, x2);
+    return _mm256_add_epi8(_mm256_add_epi8(x4, x4), x2);
+}
+
+AVX2 inline __m256i times_16_avx2(__m256i x)
+{
+    __m256i x4 = _mm256_add_epi8(_mm256_add_epi8(x, x), _mm256_add_epi8(x, x));
+    return _mm256_add_epi8(_mm256_add_epi8(x4, x4), _mm256_add_epi8(x4, x4));
+}
+
+// One step of the doubling: each sum plus the sum S places before it times
+// `times`, where the run of digits reaches that far.
+template <int S, __m256i (*TIMES)(__m256i)>
+AVX2 inline void add_before(__m256i* low, __m256i* high, __m256i run_low, __m256i run_high)
+{
+    __m256i b_low, b_high;
+    before_avx2<S>(*low, *high, &b_low, &b_high);
+    *low = _mm256_add_epi8(*low, TIMES(_mm256_and_si256(b_low, run_low)));
+    *high = _mm256_add_epi8(*high, TIMES(_mm256_and_si256(b_high, run_high)));
+}
+
+AVX2 inline __m256i times_100_avx2(__m256i x)
+{
+    return times_10_avx2(times_10_avx2(x));
+}
+
+AVX2 block_classes scan_block_avx2(const unsigned char* p, unsigned char* remainders)
+{
+    __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    __m256i digit[2], sum[2], space[2], minus[2], sign[2], line_end[2];
+    for (int h = 0; h < 2; h++) {
+        digit[h] = bytes_in(v[h], '0', '9');
+        space[h] = _mm256_or_si256(bytes_in(v[h], '\t', '\r'), _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8(' ')));
+        minus[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('-'));
+        sign[h] = _mm256_or_si256(minus[h], _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('+')));
+        line_end[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('\n'));
+        sum[h] = _mm256_and_si256(_mm256_sub_epi8(v[h], _mm256_set1_epi8('0')), digit[h]);
+    }
+    block_classes c;
+    c.digit = mask_of(digit[0], digit[1]);
+    c.space = mask_of(space[0], space[1]);
+    c.minus = mask_of(minus[0], minus[1]);
+    c.sign = mask_of(sign[0], sign[1]);
+    c.line_end = mask_of(line_end[0], line_end[1]);
+
+    __m256i run[2], b[2];
+    before_avx2<1>(digit[0], digit[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(digit[0], b[0]);
+    run[1] = _mm256_and_si256(digit[1], b[1]);
+    add_before<1, times_10_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    before_avx2<1>(run[0], run[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(run[0], b[0]);
+    run[1] = _mm256_and_si256(run[1], b[1]);
+    add_before<2, times_100_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    before_avx2<2>(run[0], run[1], &b[0], &b[1]);
+    run[0] = _mm256_and_si256(run[0], b[0]);
+    run[1] = _mm256_and_si256(run[1], b[1]);
+    add_before<4, times_16_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders), sum[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders + 32), sum[1]);
+    return c;
+}
+
+#undef AVX2
+
+}  // namespace
+
+const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
+                                      unsigned char* samples, int* count, place* at)
+{
+    return read_blocks<scan_block_avx2>(p, end, offset, samples, count, at);
+}

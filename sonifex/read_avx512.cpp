@@ -1,0 +1,128 @@
+// The widest way, for processors with AVX-512 and its byte instructions:
+// the block is one register, its classes are bit masks as they come, the
+// doubling adds only where the masks say, and the finished values are
+// packed to the front by one compress and stored together. Every block is
+// read whole: a value that runs on past its end is carried into the next.
+#include <immintrin.h>
+
+#include "reader.h"
+
+namespace {
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+
+// Each byte times C, modulo 256: 16-bit products, the even bytes from one
+// and the odd bytes from another made without the even bytes' carries.
+template <int C>
+AVX512 inline __m512i times_512(__m512i x)
+{
+    const __m512i c = _mm512_set1_epi16(C);
+    __m512i even = _mm512_mullo_epi16(x, c);
+    __m512i odd = _mm512_mullo_epi16(_mm512_and_si512(x, _mm512_set1_epi16(static_cast<short>(0xFF00))), c);
+    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAu, even, odd);
+}
+
+// Each sum plus C times the sum S places before it, where `run` says that
+// the digits reach that far (and so never before byte 0); zero elsewhere.
+template <int S, int C>
+AVX512 inline __m512i add_before_512(__m512i sum, std::uint64_t run, __m512i places)
+{
+    __m512i before = _mm512_maskz_permutexvar_epi8(run, _mm512_sub_epi8(places, _mm512_set1_epi8(S)), sum);
+    return _mm512_add_epi8(sum, times_512<C>(before));
+}
+
+AVX512 inline std::uint64_t bytes_upto(__m512i v, char lo, char hi)
+{
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(lo)), _mm512_set1_epi8(static_cast<char>(hi - lo)));
+}
+
+// A value that runs on past the end of a block: where it starts (its sign,
+// or its first digit), whether it is negative, and the remainder of its
+// digits so far. With it, every block is read whole, whatever straddles.
+struct value_carry {
+    const unsigned char* start;  // nullptr: no value runs on
+    unsigned remainder;
+    bool negative;
+};
+
+// 10^k modulo 256; from 10^8 on, 0.
+constexpr unsigned POWER_OF_TEN_MOD_256[9] = {1, 10, 100, 232, 16, 160, 64, 128, 0};
+
+}  // namespace
+
+AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
+                                               unsigned char* samples, int* count, place* at)
+{
+    alignas(64) static const unsigned char PLACES[BLOCK] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    const __m512i places = _mm512_load_si512(PLACES);
+    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    const std::uint64_t all = ~std::uint64_t{0};
+    int n = *count;
+    value_carry carry = {nullptr, 0, false};
+    for (; end - p >= BLOCK; p += BLOCK, offset += BLOCK) {
+        __m512i v = _mm512_loadu_si512(p);
+        __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
+        std::uint64_t digit = _mm512_cmple_epu8_mask(sum, _mm512_set1_epi8(9));
+        std::uint64_t space = bytes_upto(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+        std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-'));
+        std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
+        if ((digit | space | sign) != all)
+            break;  // a byte that no value can hold
+        if ((sign & ~(digit >> 1) & ~last) != 0 || (carry.start != nullptr && (digit & 1) == 0))
+            break;  // a sign not followed by a digit
+        if (n > MAX_SAMPLES - BLOCK)
+            break;  // 64 samples are stored at once; the byte-wise reader stops exactly at the limit
+
+        // Whether the digits at the block's end go on in the next block; at
+        // the end of the data read so far, assume they do.
+        bool runs_on = (digit & last) != 0 && (end - p == BLOCK || is_digit(p[BLOCK]));
+        std::uint64_t firsts = digit & ~(digit << 1);
+        std::uint64_t ends = digit & ~(digit >> 1) & ~(runs_on ? last : 0);
+        // The digits of a value after a minus sign: adding the bit of each
+        // such value's first digit to the digit mask carries through the
+        // value and clears it.
+        std::uint64_t negative_ends = ends & ~(digit + (firsts & (minus << 1)));
+        // A value carried in from the last block ends at this block's first
+        // end, and its digits so far count there too.
+        std::uint64_t carried_end = carry.start != nullptr ? ends & (0 - ends) : 0;
+        int length = digit == all ? BLOCK : __builtin_ctzll(~digit);
+        unsigned carried = carry.remainder * POWER_OF_TEN_MOD_256[length < 8 ? length : 8];
+        negative_ends |= carry.negative ? carried_end : 0;
+
+        std::uint64_t run = digit & (digit << 1);
+        sum = add_before_512<1, 10>(sum, run, places);
+        run &= run << 1;
+        sum = add_before_512<2, 100>(sum, run, places);
+        run &= run << 2;
+        sum = add_before_512<4, 10000 % 256>(sum, run, places);
+        sum = _mm512_mask_add_epi8(sum, carried_end, sum, _mm512_set1_epi8(static_cast<char>(carried)));
+        sum = _mm512_mask_sub_epi8(sum, negative_ends, _mm512_setzero_si512(), sum);
+        _mm512_storeu_si512(samples + n, _mm512_maskz_compress_epi8(ends, sum));
+        n += __builtin_popcountll(ends);
+
+        // What runs on: the value of the block's last digits (carried on
+        // when they fill the block), or a sign in its last byte.
+        value_carry next = {nullptr, 0, false};
+        if (runs_on) {
+            int first = 63 - __builtin_clzll(firsts);
+            bool goes_on = first == 0 && carry.start != nullptr;
+            bool signed_value = first > 0 && ((sign >> (first - 1)) & 1);
+            next.start = goes_on ? carry.start : p + first - (signed_value ? 1 : 0);
+            next.negative = goes_on ? carry.negative : first > 0 && ((minus >> (first - 1)) & 1);
+            // The block holds the value's last eight digits, or all of them.
+            next.remainder = static_cast<unsigned char>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
+        } else if (sign & last) {
+            next.start = p + BLOCK - 1;
+            next.negative = (minus & last) != 0;
+        }
+        carry = next;
+        count_lines(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')), offset, at);
+    }
+    *count = n;
+    return carry.start != nullptr ? carry.start : p;
+}
+
+#undef AVX512

@@ -1,0 +1,215 @@
+// The byte-at-a-time reading of the values, which every way must equal,
+// and the loop that reads the input a buffer at a time, handing each plain
+// stretch to the block way and reading the rest itself.
+#include <cstring>
+
+#include "byte_words.h"
+#include "message_line.h"
+#include "reader.h"
+
+namespace {
+
+// 警告：入力データ数が最大値に達しました
+const char LIMIT_WARNING[] =
+    "\x8C\x78\x8D\x90\x81\x46\x93\xFC\x97\xCD\x83\x66\x81\x5B\x83\x5E\x90\x94\x82\xAA"
+    "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x92\x42\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
+// エラー　入力の%ld行%ld桁目が整数ではありません
+const char BAD_VALUE_BEFORE_LINE[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\xCC";
+const char BAD_VALUE_BEFORE_COLUMN[] = "\x8D\x73";
+const char BAD_VALUE_AFTER[] =
+    "\x8C\x85\x96\xDA\x82\xAA\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+// エラー　標準入力を読み込めません
+const char READ_ERROR[] =
+    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xF0"
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+
+constexpr int INPUT_BLOCK = 65536;
+constexpr int PAD = 8;  // zero bytes after the data: digits are read 8 at a time
+constexpr int END_OF_INPUT = -1;
+
+// The input, a block at a time. Zero bytes stand after the block's data,
+// neither white space nor digits, so the scanning loops stop there without
+// testing the end; only then do they ask whether it is the end of the block.
+struct byte_source {
+    std::FILE* in;
+    unsigned char block[INPUT_BLOCK + PAD];
+    const unsigned char* end;
+    long long block_offset;  // offset in the input of block[0]
+    bool failed;
+};
+
+// Reads the next block; returns its start, or nullptr at the end of the
+// input or after a read error.
+const unsigned char* refill(byte_source* src)
+{
+    if (src->failed)
+        return nullptr;
+    src->block_offset += src->end - src->block;
+    std::size_t got = std::fread(src->block, 1, INPUT_BLOCK, src->in);
+    if (std::ferror(src->in))
+        src->failed = true;
+    src->end = src->block + got;
+    std::memset(src->block + got, 0, PAD);
+    return got > 0 ? src->block : nullptr;
+}
+
+constexpr std::uint64_t ONES = BYTE_ONES;
+
+// How many of the word's bytes, from the first, are ASCII digits.
+inline int leading_digits(std::uint64_t word)
+{
+    // A digit byte has high nibble 3, and keeps it when 6 is added.
+    std::uint64_t high = word & (0xF0 * ONES);
+    std::uint64_t carried = ((word + 0x06 * ONES) & (0xF0 * ONES)) >> 4;
+    std::uint64_t off = (high | carried) ^ (0x33 * ONES);  // zero bytes are digits
+    std::uint64_t nonzero = (((off & (0x7F * ONES)) + 0x7F * ONES) | off) & (0x80 * ONES);
+    return nonzero == 0 ? 8 : __builtin_ctzll(nonzero) / 8;
+}
+
+constexpr std::uint64_t HIGHS = BYTE_HIGHS;
+
+// The high bit of each byte of w that is white space: a blank, or tab to
+// carriage return.
+inline std::uint64_t space_bytes(std::uint64_t w)
+{
+    std::uint64_t low = w & (0x7F * ONES);
+    std::uint64_t from_tab = low + (0x80 - '\t') * ONES;     // high bit: at least '\t'
+    std::uint64_t past_cr = low + (0x80 - '\r' - 1) * ONES;  // high bit: past '\r'
+    std::uint64_t control = from_tab & ~past_cr & ~w & HIGHS;
+    return bytes_equal(w, ' ') | control;
+}
+
+// Skips white space, eight bytes at a time; returns the next byte, or
+// END_OF_INPUT with *p null. The padding after the data is no white space.
+int skip_space(byte_source* src, const unsigned char** at_byte, place* at)
+{
+    const unsigned char* p = *at_byte;
+    for (;;) {
+        std::uint64_t w = load_first_low(p);
+        std::uint64_t stops = ~space_bytes(w) & HIGHS;
+        int k = stops == 0 ? 8 : __builtin_ctzll(stops) / 8;
+        std::uint64_t skipped = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+        std::uint64_t line_ends = bytes_equal(w, '\n') & skipped;
+        int lines = static_cast<int>(((line_ends >> 7) * ONES) >> 56);  // one bit a byte: add the bytes
+        long long after_last = src->block_offset + (p - src->block) + (63 - __builtin_clzll(line_ends | 1)) / 8 + 1;
+        at->line += lines;
+        at->line_start = lines > 0 ? after_last : at->line_start;
+        p += k;
+        if (k == 8)
+            continue;
+        if (p < src->end || (p = refill(src)) == nullptr)
+            break;
+    }
+    *at_byte = p;
+    return p == nullptr ? END_OF_INPUT : *p;
+}
+
+// The byte after a sign; END_OF_INPUT with *p null at the end.
+int next_byte(byte_source* src, const unsigned char** at_byte)
+{
+    const unsigned char* p = *at_byte + 1;
+    if (p == src->end)
+        p = refill(src);
+    *at_byte = p;
+    return p == nullptr ? END_OF_INPUT : *p;
+}
+
+// The value of `length` (1 to 8) digits that start the word, the first the
+// most significant.
+inline std::uint32_t digits_value(std::uint64_t word, int length)
+{
+    std::uint64_t digits = (word - '0' * ONES) << (8 * (8 - length));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+    digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(digits);
+}
+
+constexpr std::uint32_t POWERS_OF_TEN[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The low eight bits of a decimal number follow from its digits alone, so
+// the unsigned sum may wrap freely: 2^32 is a multiple of 256. Digits go 8
+// at a time; the padding after the data ends a number like any non-digit.
+unsigned read_digits(byte_source* src, const unsigned char** at_byte)
+{
+    const unsigned char* p = *at_byte;
+    std::uint32_t value = 0;
+    for (;;) {
+        std::uint64_t word = load_first_low(p);
+        int length = leading_digits(word);
+        if (length > 0)
+            value = value * POWERS_OF_TEN[length] + digits_value(word, length);
+        p += length;
+        if (length == 8)
+            continue;
+        if (p < src->end || (p = refill(src)) == nullptr)
+            break;
+    }
+    *at_byte = p;
+    return value;
+}
+
+void report_bad_value(const place& at, long long where)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%ld%s%lld%s", BAD_VALUE_BEFORE_LINE, at.line, BAD_VALUE_BEFORE_COLUMN,
+                  where - at.line_start + 1, BAD_VALUE_AFTER);
+    put_message_line(line);
+}
+
+// The values after the last one that fits stay unread; a file gets back
+// what was read ahead of them (a pipe cannot, and needs nothing).
+void give_back(byte_source* src, const unsigned char* p)
+{
+    if (p != nullptr && p < src->end)
+        std::fseek(src->in, -static_cast<long>(src->end - p), SEEK_CUR);
+}
+
+}  // namespace
+
+int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in, bool* failed)
+{
+    static byte_source src;
+    src.in = in;
+    src.end = src.block;
+    src.block[0] = 0;
+    src.block_offset = 0;
+    src.failed = false;
+    place at = {1, 0};
+    const unsigned char* p = src.block;
+
+    int count = 0;
+    for (;;) {
+        if (blocks != nullptr)
+            p = blocks(p, src.end, src.block_offset + (p - src.block), samples, &count, &at);
+        int c = skip_space(&src, &p, &at);
+        if (c == END_OF_INPUT)
+            break;
+        long long start = src.block_offset + (p - src.block);
+        bool negative = c == '-';
+        if (c == '+' || c == '-') {
+            c = next_byte(&src, &p);
+            if (c == END_OF_INPUT)
+                break;  // a sign at the very end adds nothing
+        }
+        if (!is_digit(static_cast<unsigned char>(c))) {
+            report_bad_value(at, start);
+            *failed = true;
+            return count;
+        }
+        unsigned value = read_digits(&src, &p);
+        samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
+        if (count == MAX_SAMPLES) {
+            put_message_line(LIMIT_WARNING);
+            give_back(&src, p);
+            return count;
+        }
+        if (p == nullptr)
+            break;
+    }
+    if (src.failed) {
+        put_message_line(READ_ERROR);
+        *failed = true;
+    }
+    return count;
+}

@@ -1,0 +1,74 @@
+// What every way of reading samples shares: where it stands in the input,
+// and the one thing a block way does, read whole plain 64-byte blocks.
+//
+// The byte-at-a-time reader (read_bytes.cpp) is the reading that every way
+// must equal. It reads the input a buffer at a time and hands each plain
+// stretch of it to a block way, which reads as many values as it can and
+// gives back where it stopped: at the start of a value, or of anything out
+// of the ordinary (a byte that belongs to no value, a sign without a digit,
+// a value longer than a block, the sample limit near), which the byte
+// reader then reads and, where it must, reports.
+#ifndef SONIFEX_READER_H
+#define SONIFEX_READER_H
+
+#include <cstdint>
+
+#include "samples.h"
+
+constexpr int BLOCK = 64;
+
+// Where we are, for the message that names a byte that is no number. Line
+// ends only ever appear between values, so counting them while skipping
+// white space is enough.
+struct place {
+    long line;
+    long long line_start;  // offset in the input of the line's first byte
+};
+
+// Reads whole plain blocks of data[p, end) while they lie before end, their
+// values into samples from *count on, and counts their lines into *at;
+// `offset` is p's offset in the input. Returns where it stopped, never
+// inside a value: p itself when the first block is no plain input.
+using block_reader = const unsigned char* (*)(const unsigned char* p, const unsigned char* end, long long offset,
+                                              unsigned char* samples, int* count, place* at);
+
+// The block ways (read_sse2.cpp, read_avx2.cpp, read_avx512.cpp), built on
+// processors that have them.
+const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned char* end, long long offset,
+                                      unsigned char* samples, int* count, place* at);
+const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
+                                      unsigned char* samples, int* count, place* at);
+const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
+                                        unsigned char* samples, int* count, place* at);
+
+// The block way of `way` (choose_way.cpp); nullptr for the bytes.
+block_reader block_reader_of(sample_way way);
+
+// The byte-at-a-time reading, with the block way beside it (nullptr: none).
+int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in, bool* failed);
+
+// Bits set in v, without relying on a popcount instruction, which the
+// SSE2 way cannot assume.
+inline int count_bits(std::uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
+// The lines that a block ends (one bit a byte at `offset` on).
+inline void count_lines(std::uint64_t line_ends, long long offset, place* at)
+{
+    if (line_ends != 0) {
+        at->line += count_bits(line_ends);
+        at->line_start = offset + (63 - __builtin_clzll(line_ends)) + 1;
+    }
+}
+
+inline bool is_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+#endif

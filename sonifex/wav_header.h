@@ -1,0 +1,17 @@
+// The header of an 8-bit mono PCM WAV file.
+#ifndef SONIFEX_WAV_HEADER_H
+#define SONIFEX_WAV_HEADER_H
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int SAMPLE_RATE = 8000;
+constexpr int WAV_HEADER_SIZE = 44;
+
+// Four bytes, least significant first.
+void write_u32(std::uint32_t value, std::FILE* out);
+
+// The 44-byte header of a mono 8-bit PCM file of `count` samples.
+void write_wav_header(int count, std::FILE* out);
+
+#endif
