@@ -18,33 +18,62 @@ constexpr int TEXT_SIZE = 512;      // a text buffer: at most 511 bytes and a NU
 constexpr int MAX_PAIRS = 10000;    // entries of the pair table
 constexpr int MAX_START_WORD = 46;  // 23 double-byte characters
 
-// --- walk_index.cpp: the pair table and its index ---------------------------
+// --- the pair table, in four parts ------------------------------------------
 //
 // Each distinct word is stored once and named by a number; an entry is the
-// numbers of two adjacent words. The index that the walk needs (each word's
-// entries in table order, and from which words a full stop can be reached)
-// lives in the table and changes with it, so it can never be out of date.
+// numbers of two adjacent words. Who changes what:
+//   - the words and the entries: the loader only, or a table built by hand;
+//   - what can be reached from where: the walk, which asks it, and keeps
+//     each answer for as long as the entries stay as they were;
+//   - what the last load read: the loader, which trusts it only while the
+//     entries are still what that load made of it.
+// Both kept answers are tied to the entries' version, which every change
+// of the entries moves on, so that neither can ever be out of date.
 
 constexpr int MAX_WORDS = 2 * MAX_PAIRS;  // a table of unrelated pairs has two words an entry
 constexpr int NO_WORD = -1;
-constexpr int HASH_SLOTS = 16384;         // a power of two
-constexpr int SUCCESSOR_POOL = 4 * MAX_PAIRS;  // lists that double as they grow use under 4 places an entry
 
-struct pair_table {
-    int count;                 // entries 0 to count - 1 are the model
-    int prev[MAX_PAIRS];       // word numbers
-    int next[MAX_PAIRS];
+// --- word_store.cpp: the words, each once, found through a keyed hash -----
 
-    // The words, each once: word w is bytes[start[w], start[w + 1]).
-    int word_count;
-    int start[MAX_WORDS + 1];
+constexpr int HASH_SLOTS = 16384;  // a power of two
+constexpr int HASH_KEY_WORDS = WORD_SIZE / 4 + 1;  // for the pieces of a word, and one to spread the sum
+
+struct word_store {
+    int count;                 // words 0 to count - 1
+    int start[MAX_WORDS + 1];  // word w is bytes[start[w], start[w + 1])
     unsigned char bytes[MAX_WORDS * MAX_WORD];
     bool is_stop[MAX_WORDS];   // begins with "．" or "。"
     // A hash of the words, keyed afresh for each run, chained.
-    std::uint64_t key[WORD_SIZE / 4 + 1];  // for the pieces of a word, and one to spread the sum
+    std::uint64_t key[HASH_KEY_WORDS];
     int head[HASH_SLOTS];      // first word of the slot, plus one; 0 when none
     int chain[MAX_WORDS];      // the next word of the same slot, plus one
+};
 
+// No words, and a new hash key.
+void clear_words(word_store* words);
+// The number of the word bytes[0, length), or NO_WORD when there is no such word.
+int find_word(const word_store* words, const unsigned char* bytes, int length);
+// The same, adding the word when it is new; NO_WORD when there is no room for it.
+int intern_word(word_store* words, const unsigned char* bytes, int length);
+inline int word_length(const word_store* words, int w)
+{
+    return words->start[w + 1] - words->start[w];
+}
+inline const unsigned char* word_bytes(const word_store* words, int w)
+{
+    return words->bytes + words->start[w];
+}
+
+// --- walk_index.cpp: the entries, and each word's entries in table order ---
+
+constexpr int SUCCESSOR_POOL = 4 * MAX_PAIRS;  // lists that double as they grow use under 4 places an entry
+
+struct entry_table {
+    int count;                 // entries 0 to count - 1 are the model
+    int prev[MAX_PAIRS];       // word numbers
+    int next[MAX_PAIRS];
+    int stop_entries;          // entries whose `next` is a full-stop word
+    std::uint64_t version;     // moves on with every change of the entries
     // The entries whose `prev` is word w, in table order:
     // pool[list[w], list[w] + successors[w]).
     int successors[MAX_WORDS];
@@ -52,54 +81,63 @@ struct pair_table {
     int capacity[MAX_WORDS];
     int pool_used;
     int pool[SUCCESSOR_POOL];
+};
 
-    // From which words a full stop can still be reached. Each word the walk
-    // meets is looked at once for each state of the table, by a short search
-    // forward; only a search that runs long works it out for all words.
-    int version;               // changes with every change of the entries
-    int stop_entries;          // entries whose `next` is a full-stop word
-    int known[MAX_WORDS];      // the version for which can_end[w] holds
+// No entries.
+void clear_entries(entry_table* entries);
+// Appends the entry (prev, next) of two word numbers; false when the table is full.
+bool add_pair(entry_table* entries, const word_store* words, int prev, int next);
+// Drops the entries from `count` on; the words stay.
+void truncate_pairs(entry_table* entries, const word_store* words, int count);
+// The number of entries whose `prev` is word w (0 for NO_WORD).
+int count_successors(const entry_table* entries, int w);
+// The next word of the k-th such entry, k from 0 in table order.
+int successor(const entry_table* entries, int w, int k);
+
+// --- reachability.cpp: from which words a full stop can still be reached --
+
+struct reachability {
+    // Each word the walk meets is looked at once for each version of the
+    // entries, by a short search forward; only a search that runs long
+    // works it out for all words at once.
+    std::uint64_t known[MAX_WORDS];  // the version for which can_end[w] holds
     bool can_end[MAX_WORDS];
-    int all_known;             // the version for which every can_end holds
-    int searched[MAX_WORDS];   // work space of the searches
+    std::uint64_t all_known;         // the version for which every can_end holds
+    // Work space of the searches.
+    int searched[MAX_WORDS];
     int search_count;
     int queue[MAX_WORDS];
     int into_start[MAX_WORDS + 1];
     int into[MAX_PAIRS];
+};
 
-    // What the last load read. The next one compares the file with it and
-    // parses only what follows the last whole line.
-    bool load_known;           // the entries are what that load made of these bytes
-    int stable_bytes;          // the file's bytes up to the end of that line
+// Whether a walk at word w (NO_WORD: a word of no entry) can still reach a
+// full stop through these entries.
+bool can_reach_full_stop(reachability* reach, const entry_table* entries, const word_store* words, int w);
+
+// --- pair_table.cpp: the loader, and what the last load read ---------------
+
+struct load_memory {
+    std::uint64_t version;     // the entries' version that the last load left; 0: none
+    int stable_bytes;          // the file's bytes up to the end of its last whole line
     int stable_words;          // the words read up to there
     int stable_last;           // the last of them, or NO_WORD
     unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + WORD_SIZE + 1 + 65536];
 };
 
+struct pair_table {
+    word_store words;
+    entry_table entries;
+    reachability reach;
+    load_memory loaded;
+};
+
 // An empty table, with a new hash key.
 void clear_pair_table(pair_table* table);
-// The number of the word bytes[0, length), or NO_WORD when the table has no such word.
-int find_word(const pair_table* table, const unsigned char* bytes, int length);
-// The same, adding the word when it is new; NO_WORD when the table has no room for it.
-int intern_word(pair_table* table, const unsigned char* bytes, int length);
-// Appends the entry (prev, next) of two word numbers; false when the table is full.
-bool add_pair(pair_table* table, int prev, int next);
-// Drops the entries from `count` on; the words stay.
-void truncate_pairs(pair_table* table, int count);
-// The number of entries whose `prev` is word w (0 for NO_WORD).
-int count_successors(const pair_table* table, int w);
-// The next word of the k-th such entry, k from 0 in table order.
-int successor(const pair_table* table, int w, int k);
-// Whether a walk at word w (NO_WORD: a word of no entry) can still reach a full stop.
-bool can_reach_full_stop(pair_table* table, int w);
-inline int word_length(const pair_table* table, int w)
-{
-    return table->start[w + 1] - table->start[w];
-}
-inline const unsigned char* word_bytes(const pair_table* table, int w)
-{
-    return table->bytes + table->start[w];
-}
+// Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
+// file, reusing what an earlier load of the same table read; returns the
+// number of entries. Ends the program when the file cannot be opened or read.
+int load_pair_table(pair_table* table);
 
 // --- random_choice.cpp: the program's own random source -------------------
 
@@ -161,13 +199,6 @@ int open_corpus_for_reading();
 
 extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
 extern const char CORPUS_READ_ERROR[];     // nor read
-
-// --- pair_table.cpp: reading the corpus file back --------------------------
-
-// Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
-// file, reusing what an earlier load of the same table read; returns the
-// number of entries. Ends the program when the file cannot be opened.
-int load_pair_table(pair_table* table);
 
 // --- sentence_walk.cpp: one utterance --------------------------------------
 

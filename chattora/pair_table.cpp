@@ -27,7 +27,7 @@ const char LIMIT_WARNING[] =
     "10000\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
 
 constexpr int READ_BLOCK = 65536;
-constexpr int FILE_CAPACITY = static_cast<int>(sizeof pair_table::file);
+constexpr int FILE_CAPACITY = static_cast<int>(sizeof load_memory::file);
 // A word takes at most 47 bytes and a CR LF, and one byte more tells a CR
 // LF from a CR.
 constexpr int WORD_LOOKAHEAD = WORD_SIZE + 1;
@@ -53,11 +53,11 @@ int read_some(int fd, unsigned char* to, int count)
 
 // Makes sure that a whole word from `at` on is in the buffer, or all the rest
 // of the file.
-void read_ahead(pair_table* t, reading* r, int at)
+void read_ahead(load_memory* m, reading* r, int at)
 {
     while (!r->over && r->end - at < WORD_LOOKAHEAD) {
         int room = FILE_CAPACITY - r->end;
-        int got = read_some(r->fd, t->file + r->end, room < READ_BLOCK ? room : READ_BLOCK);
+        int got = read_some(r->fd, m->file + r->end, room < READ_BLOCK ? room : READ_BLOCK);
         if (got == 0)
             r->over = true;
         else
@@ -67,13 +67,13 @@ void read_ahead(pair_table* t, reading* r, int at)
 
 // Whether the file still begins with the bytes up to the last whole line
 // that the last load read. Leaves the buffer's end there.
-bool same_beginning(pair_table* t, reading* r)
+bool same_beginning(const load_memory* m, reading* r)
 {
     static unsigned char block[READ_BLOCK];
-    while (r->end < t->stable_bytes) {
-        int want = t->stable_bytes - r->end;
+    while (r->end < m->stable_bytes) {
+        int want = m->stable_bytes - r->end;
         int got = read_some(r->fd, block, want < READ_BLOCK ? want : READ_BLOCK);
-        if (got <= 0 || std::memcmp(block, t->file + r->end, static_cast<std::size_t>(got)) != 0)
+        if (got <= 0 || std::memcmp(block, m->file + r->end, static_cast<std::size_t>(got)) != 0)
             return false;
         r->end += got;
     }
@@ -90,9 +90,9 @@ inline std::uint64_t zero_or_line_end(std::uint64_t w)
 
 // One word from *at: its bytes go to `word`, its length to *length. Returns
 // false when nothing is left; sets *line_ended when the read took a line end.
-bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* word, int* length, bool* line_ended)
+bool read_word(const load_memory* m, const reading* r, int* at, unsigned char* word, int* length, bool* line_ended)
 {
-    const unsigned char* file = t->file;
+    const unsigned char* file = m->file;
     int p = *at;
     // The usual word: a short line with no zero byte, found eight bytes at a
     // time and copied whole.
@@ -139,25 +139,25 @@ bool read_word(const pair_table* t, const reading* r, int* at, unsigned char* wo
 // entries: only what earlier loads kept of words since dropped can fill it.
 bool parse_words(pair_table* t, reading* r)
 {
-    int at = t->stable_bytes;
-    int words = t->stable_words;
-    int last = t->stable_last;
+    int at = t->loaded.stable_bytes;
+    int words = t->loaded.stable_words;
+    int last = t->loaded.stable_last;
     while (words < MAX_PAIRS + 1) {
-        read_ahead(t, r, at);
+        read_ahead(&t->loaded, r, at);
         unsigned char word[WORD_SIZE];
         int length = 0;
         bool line_ended = false;
-        if (!read_word(t, r, &at, word, &length, &line_ended))
+        if (!read_word(&t->loaded, r, &at, word, &length, &line_ended))
             break;
-        int w = intern_word(t, word, length);
-        if (w == NO_WORD || (words > 0 && !add_pair(t, last, w)))
+        int w = intern_word(&t->words, word, length);
+        if (w == NO_WORD || (words > 0 && !add_pair(&t->entries, &t->words, last, w)))
             return false;
         last = w;
         words++;
         if (line_ended) {
-            t->stable_bytes = at;
-            t->stable_words = words;
-            t->stable_last = last;
+            t->loaded.stable_bytes = at;
+            t->loaded.stable_words = words;
+            t->loaded.stable_last = last;
         }
     }
     return true;
@@ -166,9 +166,9 @@ bool parse_words(pair_table* t, reading* r)
 void start_afresh(pair_table* t)
 {
     clear_pair_table(t);
-    t->stable_bytes = 0;
-    t->stable_words = 0;
-    t->stable_last = NO_WORD;
+    t->loaded.stable_bytes = 0;
+    t->loaded.stable_words = 0;
+    t->loaded.stable_last = NO_WORD;
 }
 
 int open_or_fail()
@@ -184,8 +184,11 @@ int open_or_fail()
 int load_pair_table(pair_table* t)
 {
     reading r = {open_or_fail(), 0, false};
-    if (t->load_known && same_beginning(t, &r)) {
-        truncate_pairs(t, t->stable_words > 0 ? t->stable_words - 1 : 0);
+    // What the last load read stands only while the entries are still what
+    // it made of it, and the file still begins with it.
+    bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
+    if (known && same_beginning(&t->loaded, &r)) {
+        truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
     } else {
         close(r.fd);
         r = {open_or_fail(), 0, false};
@@ -199,8 +202,14 @@ int load_pair_table(pair_table* t)
         parse_words(t, &r);
     }
     close(r.fd);
-    t->load_known = true;
-    if (t->count == MAX_PAIRS)
+    t->loaded.version = t->entries.version;
+    if (t->entries.count == MAX_PAIRS)
         put_message(LIMIT_WARNING);
-    return t->count;
+    return t->entries.count;
+}
+
+void clear_pair_table(pair_table* t)
+{
+    clear_words(&t->words);
+    clear_entries(&t->entries);
 }

@@ -57,14 +57,14 @@ void put_word(const unsigned char* word, int n)
 }
 
 // The k-th entry (from 0, in table order) whose `prev` is the word.
-int pick_successor(const pair_table* table, int w, int n)
+int pick_successor(const entry_table* entries, int w, int n)
 {
-    return successor(table, w, random_below(n));
+    return successor(entries, w, random_below(n));
 }
 
-int pick_random_next(const pair_table* table)
+int pick_random_next(const entry_table* entries)
 {
-    return table->next[random_below(table->count)];
+    return entries->next[random_below(entries->count)];
 }
 
 // Leaves the word in the caller's slot, NUL to its end.
@@ -89,21 +89,23 @@ void generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
     put_word(word, start_length);
     keep_word(&kept, word, start_length);
 
-    int w = find_word(table, word, start_length);
+    const word_store* words = &table->words;
+    const entry_table* entries = &table->entries;
+    int w = find_word(words, word, start_length);
     for (int steps = 0;; steps++) {
-        if (!can_reach_full_stop(table, w) || steps == MAX_WALK_STEPS) {
+        if (!can_reach_full_stop(&table->reach, entries, words, w) || steps == MAX_WALK_STEPS) {
             put_message(ENDLESS_WARNING);
             put_word(CLOSING_WORD, MARK_SIZE);
             keep_last_word(&kept, CLOSING_WORD, MARK_SIZE);
             fill_slot(word, CLOSING_WORD, MARK_SIZE);
             break;
         }
-        int n = count_successors(table, w);
-        w = n > 0 ? pick_successor(table, w, n) : pick_random_next(table);
-        const unsigned char* bytes = word_bytes(table, w);
-        int length = word_length(table, w);
+        int n = count_successors(entries, w);
+        w = n > 0 ? pick_successor(entries, w, n) : pick_random_next(entries);
+        const unsigned char* bytes = word_bytes(words, w);
+        int length = word_length(words, w);
         put_word(bytes, length);
-        if (table->is_stop[w]) {
+        if (words->is_stop[w]) {
             keep_last_word(&kept, bytes, length);
             fill_slot(word, bytes, length);
             break;

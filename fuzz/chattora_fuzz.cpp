@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seed_random(seed);
     append_morphemes(text);
     int count = load_pair_table(&table);
-    if (count != table.count || count < 0 || count > MAX_PAIRS)
+    if (count != table.entries.count || count < 0 || count > MAX_PAIRS)
         std::abort();
-    for (int w = 0; w < table.word_count; w++) {
-        if (word_length(&table, w) > MAX_WORD || std::memchr(word_bytes(&table, w), 0, static_cast<std::size_t>(word_length(&table, w))))
+    const word_store* words = &table.words;
+    for (int w = 0; w < words->count; w++) {
+        if (word_length(words, w) > MAX_WORD || std::memchr(word_bytes(words, w), 0, static_cast<std::size_t>(word_length(words, w))))
             std::abort();
     }
     choose_start_word(word, text);

@@ -17,7 +17,8 @@ using pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::string word_string(const pair_table* table, int w)
 {
-    return std::string(reinterpret_cast<const char*>(word_bytes(table, w)), static_cast<std::size_t>(word_length(table, w)));
+    return std::string(reinterpret_cast<const char*>(word_bytes(&table->words, w)),
+                       static_cast<std::size_t>(word_length(&table->words, w)));
 }
 
 // The table's entries as pairs of words.
@@ -25,7 +26,7 @@ pairs entries_of(const pair_table* table, int count)
 {
     pairs result;
     for (int e = 0; e < count; e++)
-        result.emplace_back(word_string(table, table->prev[e]), word_string(table, table->next[e]));
+        result.emplace_back(word_string(table, table->entries.prev[e]), word_string(table, table->entries.next[e]));
     return result;
 }
 
@@ -43,7 +44,7 @@ protected:
         testing::internal::CaptureStderr();
         int count = load_pair_table(table_.get());
         warning_ = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(count, table_->count);
+        EXPECT_EQ(count, table_->entries.count);
         return entries_of(table_.get(), count);
     }
 
@@ -253,8 +254,8 @@ TEST_F(Load, WordsThatLaterLoadsDroppedNeverFillTheTable)
 TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
 {
     load(JINKOU_MUNOU + "\n" + WO + "\n");
-    int w = intern_word(table_.get(), reinterpret_cast<const unsigned char*>(KANJI.data()), static_cast<int>(KANJI.size()));
-    ASSERT_TRUE(add_pair(table_.get(), w, w));
+    int w = intern_word(&table_->words, reinterpret_cast<const unsigned char*>(KANJI.data()), static_cast<int>(KANJI.size()));
+    ASSERT_TRUE(add_pair(&table_->entries, &table_->words, w, w));
     EXPECT_EQ(load_again(), pairs({{JINKOU_MUNOU, WO}}));
 }
 

@@ -26,7 +26,7 @@ void put_slot(unsigned char* slot, const std::string& word)
 
 int word_number(pair_table* table, const std::string& word)
 {
-    return intern_word(table, reinterpret_cast<const unsigned char*>(word.data()), static_cast<int>(word.size()));
+    return intern_word(&table->words, reinterpret_cast<const unsigned char*>(word.data()), static_cast<int>(word.size()));
 }
 
 // A table of exactly these entries, in this order.
@@ -34,7 +34,7 @@ void fill_table(pair_table* table, const entries& list)
 {
     clear_pair_table(table);
     for (const auto& entry : list)
-        ASSERT_TRUE(add_pair(table, word_number(table, entry.first), word_number(table, entry.second)));
+        ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table, entry.first), word_number(table, entry.second)));
 }
 
 std::unique_ptr<pair_table> make_table(const entries& list)
@@ -312,16 +312,16 @@ TEST(Walk, ATableThatChangesBetweenWalks)
     fill_table(table.get(), {{KANJI, JIKAN}, {JIKAN, MARU}});  // same size, other words
     EXPECT_EQ(walk_on(table.get(), KANJI).out, KANJI + JIKAN + MARU + "\n");
 
-    truncate_pairs(table.get(), 1);  // shrunk: no full stop is left
+    truncate_pairs(&table->entries, &table->words, 1);  // shrunk: no full stop is left
     walk shrunk = walk_on(table.get(), KANJI);
     EXPECT_EQ(shrunk.out, KANJI + TEN + "\n");
     EXPECT_EQ(shrunk.err, ENDLESS_WARNING);
 
     // grown again: 時間 goes on to a closed loop, or to 。
-    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), JIKAN), word_number(table.get(), KANA)));
-    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), KANA), word_number(table.get(), JIKAN)));
+    ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), JIKAN), word_number(table.get(), KANA)));
+    ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), KANA), word_number(table.get(), JIKAN)));
     EXPECT_EQ(walk_on(table.get(), KANJI).err, ENDLESS_WARNING);
-    ASSERT_TRUE(add_pair(table.get(), word_number(table.get(), KANA), word_number(table.get(), MARU)));
+    ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), KANA), word_number(table.get(), MARU)));
     EXPECT_EQ(walk_on(table.get(), KANJI).err, "");
 }
 

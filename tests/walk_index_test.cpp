@@ -43,7 +43,7 @@ struct model {
 
     int word(const std::string& w)
     {
-        int n = intern_word(table.get(), bytes_of(w), length_of(w));
+        int n = intern_word(&table->words, bytes_of(w), length_of(w));
         if (n >= static_cast<int>(stop.size()))
             stop.resize(static_cast<std::size_t>(n) + 1);
         stop[static_cast<std::size_t>(n)] = is_full_stop(bytes_of(w), length_of(w));
@@ -52,13 +52,13 @@ struct model {
 
     void add(int prev, int next)
     {
-        ASSERT_TRUE(add_pair(table.get(), prev, next));
+        ASSERT_TRUE(add_pair(&table->entries, &table->words, prev, next));
         entries.emplace_back(prev, next);
     }
 
     void truncate(int count)
     {
-        truncate_pairs(table.get(), count);
+        truncate_pairs(&table->entries, &table->words, count);
         entries.resize(static_cast<std::size_t>(count));
     }
 
@@ -104,12 +104,17 @@ struct model {
     {
         for (int w = 0; w < static_cast<int>(stop.size()); w++) {
             std::vector<int> expected = successors_of(w);
-            ASSERT_EQ(count_successors(table.get(), w), static_cast<int>(expected.size())) << "word " << w;
+            ASSERT_EQ(count_successors(&table->entries, w), static_cast<int>(expected.size())) << "word " << w;
             for (int k = 0; k < static_cast<int>(expected.size()); k++)
-                ASSERT_EQ(successor(table.get(), w, k), expected[static_cast<std::size_t>(k)]) << "word " << w;
+                ASSERT_EQ(successor(&table->entries, w, k), expected[static_cast<std::size_t>(k)]) << "word " << w;
         }
     }
 };
+
+bool reachable(model& m, int w)
+{
+    return can_reach_full_stop(&m.table->reach, &m.table->entries, &m.table->words, w);
+}
 
 // More words than the hash has slots: many slots hold several words, and
 // each must still be told from the others by its bytes.
@@ -118,16 +123,16 @@ TEST(WalkIndex, WordsThatShareASlotAreToldApart)
     model m;
     for (int k = 0; k < MAX_WORDS; k++)
         ASSERT_EQ(m.word(numbered_word(k)), k);
-    EXPECT_EQ(intern_word(m.table.get(), bytes_of("overflow"), 8), NO_WORD);  // the store is full
+    EXPECT_EQ(intern_word(&m.table->words, bytes_of("overflow"), 8), NO_WORD);  // the store is full
     for (int k = 0; k < MAX_WORDS; k++) {
         std::string w = numbered_word(k);
-        ASSERT_EQ(find_word(m.table.get(), bytes_of(w), length_of(w)), k);
-        ASSERT_EQ(intern_word(m.table.get(), bytes_of(w), length_of(w)), k);
+        ASSERT_EQ(find_word(&m.table->words, bytes_of(w), length_of(w)), k);
+        ASSERT_EQ(intern_word(&m.table->words, bytes_of(w), length_of(w)), k);
         std::string absent = w + "z";
-        ASSERT_EQ(find_word(m.table.get(), bytes_of(absent), length_of(absent)), NO_WORD);
+        ASSERT_EQ(find_word(&m.table->words, bytes_of(absent), length_of(absent)), NO_WORD);
     }
     // a prefix of a word is another word
-    EXPECT_EQ(find_word(m.table.get(), bytes_of("w1"), 1), NO_WORD);
+    EXPECT_EQ(find_word(&m.table->words, bytes_of("w1"), 1), NO_WORD);
 }
 
 // A long chain of words, longer than any short search looks, so that only
@@ -148,8 +153,8 @@ TEST(WalkIndex, ReachabilityOverTheWholeTable)
         m.add(chain.back(), loops ? chain.front() : end);
         m.add(m.word(KANA), m.word(TEN));  // a full stop elsewhere, for a jump to land on
         for (int w : {chain.front(), chain[CHAIN / 2], chain.back()}) {
-            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), m.can_end(w));
-            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), !loops);
+            ASSERT_EQ(reachable(m, w), m.can_end(w));
+            ASSERT_EQ(reachable(m, w), !loops);
         }
     }
 }
@@ -180,7 +185,7 @@ TEST(WalkIndex, TheIndexFollowsEveryChange)
         SCOPED_TRACE("step " + std::to_string(step));
         m.expect_index_is_the_entries();
         for (int w : words)
-            ASSERT_EQ(can_reach_full_stop(m.table.get(), w), m.can_end(w)) << "word " << w;
+            ASSERT_EQ(reachable(m, w), m.can_end(w)) << "word " << w;
     }
 }
 
