@@ -188,11 +188,14 @@ int closed_text_morphemes(const unsigned char* text, unsigned char* out);
 // its own. Ends the program with a message when the file cannot be opened,
 // locked or written; a failed write leaves the file as it was.
 void append_morphemes(const unsigned char* text);
-// Writes bytes[0, count) to the file open at fd, all of them or, when the
-// write falls short, as far as it can none: the bytes that did go out are
-// cut off again while the file has grown by exactly them. The caller holds
-// the file's lock. False when the write fell short.
-bool write_or_undo(int fd, const unsigned char* bytes, int count);
+// Writes bytes[0, count) to the file open at fd, which was `before` bytes
+// long (-1: no regular file), all of them or, when the write falls short,
+// as far as it can none: the bytes that did go out are cut off again while
+// the file has grown by exactly them. The caller holds the file's lock.
+// False when the write fell short.
+bool write_or_undo(int fd, const unsigned char* bytes, int count, long long before);
+// The size of the regular file open at fd; -1 for anything else.
+long long corpus_file_size(int fd);
 // Opens the corpus file for reading without waiting on it; -1 when it cannot
 // be opened or is no file to read (a FIFO, a socket).
 int open_corpus_for_reading();

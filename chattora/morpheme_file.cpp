@@ -138,11 +138,11 @@ long long file_size(int fd)
     return static_cast<long long>(st.st_size);
 }
 
-// Whether the file's last line has no line end: a hand-written corpus, or
-// one that a run left torn when it was stopped in the middle of its write.
-bool ends_inside_a_line(int fd)
+// Whether the last line of the file, `size` bytes long, has no line end: a
+// hand-written corpus, or one that a run left torn when it was stopped in
+// the middle of its write.
+bool ends_inside_a_line(int fd, long long size)
 {
-    long long size = file_size(fd);
     if (size <= 0)
         return false;
     unsigned char last = 0;
@@ -188,9 +188,13 @@ void put_message(const char* message)
     std::exit(1);
 }
 
-bool write_or_undo(int fd, const unsigned char* bytes, int count)
+long long corpus_file_size(int fd)
 {
-    long long before = file_size(fd);
+    return file_size(fd);
+}
+
+bool write_or_undo(int fd, const unsigned char* bytes, int count, long long before)
+{
     int done = 0;
     while (done < count) {
         int n = write_some(fd, bytes + done, count - done);
@@ -267,17 +271,16 @@ void append_morphemes(const unsigned char* text)
     if (count > 0) {
         if (!lock_file(fd))
             fail(APPEND_LOCK_ERROR);
-        if (ends_inside_a_line(fd)) {
+        long long size = file_size(fd);
+        if (ends_inside_a_line(fd, size)) {
             morphemes -= LINE_END_SIZE;
             count += LINE_END_SIZE;
             put_line_end(morphemes);
         }
-        bool whole = write_or_undo(fd, morphemes, count);
-        unlock_file(fd);
-        if (!whole)
+        if (!write_or_undo(fd, morphemes, count, size))
             fail(APPEND_WRITE_ERROR);
     }
-    if (close(fd) != 0)
+    if (close_locked_file(fd) != 0)
         fail(APPEND_WRITE_ERROR);
 }
 

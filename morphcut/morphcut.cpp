@@ -100,7 +100,7 @@ void flush_lines(bool all)
             fail(LOCK_ERROR);
         pending.locked = true;
     }
-    if (!write_or_undo(STDOUT_FD, pending.bytes, cut))
+    if (!write_or_undo(STDOUT_FD, pending.bytes, cut, corpus_file_size(STDOUT_FD)))
         fail(WRITE_ERROR);
     if (pending.locked && pending.bytes[cut - 1] == '\n') {
         unlock_file(STDOUT_FD);

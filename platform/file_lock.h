@@ -58,6 +58,7 @@ inline bool lock_file(int fd)
     }
 }
 
+// Releases the lock and keeps the file open.
 inline void unlock_file(int fd)
 {
 #if defined(_WIN32)
@@ -67,6 +68,19 @@ inline void unlock_file(int fd)
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     fcntl(fd, F_SETLK, &lock);
+#endif
+}
+
+// Closes a file whose lock is held. Closing ends a POSIX lock by itself;
+// Windows may end it only some time after the close, so it is released
+// first there.
+inline int close_locked_file(int fd)
+{
+#if defined(_WIN32)
+    unlock_file(fd);
+    return _close(fd);
+#else
+    return close(fd);
 #endif
 }
 
