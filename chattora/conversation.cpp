@@ -24,13 +24,27 @@ const char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xC
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-// 使い方　chattora [--help | --version]
-// 作業ディレクトリのmorph.txtから学んで自分と20回話し、21行の会話を標準出力に書きます。
-const char USAGE[] =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x40" "chattora [--help | --version]\n"
-    "\x8D\xEC\x8B\xC6\x83\x66\x83\x42\x83\x8C\x83\x4E\x83\x67\x83\x8A\x82\xCCmorph.txt\x82\xA9\x82\xE7"
-    "\x8A\x77\x82\xF1\x82\xC5\x8E\xA9\x95\xAA\x82\xC6" "20\x89\xF1\x98\x62\x82\xB5\x81\x41" "21\x8D\x73\x82\xCC"
-    "\x89\xEF\x98\x62\x82\xF0\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
+// 使い方　chattora [--help | --version]: the program's own message, for any
+// other command line
+const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40" "chattora [--help | --version]\n";
+// What --help prints: plain ASCII, which every terminal and code page shows.
+const char HELP[] =
+    "Usage: chattora\n"
+    "A program that talks to itself. Twenty times over it appends what it said\n"
+    "last to the corpus file morph.txt in the working directory (creating it),\n"
+    "reads the whole file back as its model and says something new, starting from\n"
+    "a word of what it said before; then it says goodbye. It writes these 21 lines\n"
+    "to standard output. The same morph.txt always gives the same transcript.\n"
+    "Seed a corpus from your own text with morphcut(1).\n"
+    "\n"
+    "  --help       print this help and exit (as the only argument)\n"
+    "  --version    print the version and exit\n"
+    "Any other argument is refused: nothing is read or written.\n"
+    "\n"
+    "The transcript, morph.txt and the messages are Shift-JIS (code page 932)\n"
+    "text. On a UTF-8 terminal:  chattora 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "Exit status: 0 after the 21 lines, 1 after an error message.\n"
+    "See chattora(1).\n";
 
 // Each line goes out as soon as it is complete, so a broken output stops the
 // run before it adds more to the corpus.
@@ -45,9 +59,13 @@ void finish_line()
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "chattora", USAGE);
+    int answered = answer_help_or_version(argc, argv, "chattora", HELP);
     if (answered >= 0)
         return answered;
+    if (argc != 1) {  // a typo must not grow the corpus
+        put_message(USAGE);
+        return 1;
+    }
 
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];

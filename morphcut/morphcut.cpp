@@ -25,20 +25,30 @@
 #include "chattora.h"
 #include "command_line.h"
 #include "file_lock.h"
+#include "input_files.h"
 #include "std_streams.h"
 
 namespace {
 
-// 使い方　morphcut < テキスト >> morph.txt
-// シフトJISのテキストを1行ずつchattoraの形態素に切り、morph.txtの形式で標準出力に書きます。
+// What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x40morphcut < \x83\x65\x83\x4C\x83\x58\x83\x67 >> morph.txt\n"
-    "\x83\x56\x83\x74\x83\x67JIS\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xF0" "1\x8D\x73\x82\xB8\x82\xC2"
-    "chattora\x82\xCC\x8C\x60\x91\xD4\x91\x66\x82\xC9\x90\xD8\x82\xE8\x81\x41morph.txt\x82\xCC\x8C\x60\x8E\xAE"
-    "\x82\xC5\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
-// エラー　標準入力を読み込めません
-const char READ_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
+    "Usage: morphcut [FILE]...\n"
+    "Cuts Shift-JIS text into the format of chattora's corpus morph.txt: one\n"
+    "morpheme a line, cut as chattora cuts what it says, each input line closed\n"
+    "with a line end. Reads the FILEs in order as one input, or standard input\n"
+    "when there are none or for a FILE of -, and writes standard output; written\n"
+    "to a file, it takes the lock that chattora takes.\n"
+    "\n"
+    "  --help       print this help and exit (as the only argument)\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Text in and out and the messages are Shift-JIS (code page 932). From UTF-8:\n"
+    "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
+    "and its messages on a UTF-8 terminal, the output still going to the file:\n"
+    "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
+    "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
+    "that cannot be read is named, and the others are cut).\n"
+    "See morphcut(1).\n";
 // エラー　標準出力に書き込めません
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
@@ -201,19 +211,18 @@ int main(int argc, char** argv)
 
     static unsigned char block[READ_BLOCK];
     static line_state line;
+    input_files in = input_from(argc, argv, 1);
     for (;;) {
-        int got = static_cast<int>(std::fread(block, 1, READ_BLOCK, stdin));
+        int got = read_input(&in, block, READ_BLOCK);
         for (int at = 0; at < got;)
             at = take_line(&line, block, at, got);
         if (got < READ_BLOCK)
             break;
     }
-    if (std::ferror(stdin))
-        fail(READ_ERROR);
     if (line.open)
         end_line(&line);
     flush_lines(true);
     if (close(STDOUT_FD) != 0)
         fail(WRITE_ERROR);
-    return 0;
+    return in.failed ? 1 : 0;
 }

@@ -1,37 +1,43 @@
 // runsift: keep only the kanji and katakana runs of Shift-JIS text.
 //
-// Reads standard input up to its end or its first 0xFF byte, and writes each
-// run of kanji or of katakana (the long-vowel mark counts as katakana), with
-// a line end where a run gives way to another class. Everything else is
-// dropped. Input is read a buffer at a time, so any size works in fixed
+// Reads its files (standard input when there are none) as one input, up to
+// its end or its first 0xFF byte, and writes each run of kanji or of
+// katakana (the long-vowel mark counts as katakana), with a line end where
+// a run gives way to another class. Everything else is dropped. Input is read a buffer at a time, so any size works in fixed
 // memory; an input that fits one buffer is read whole before output starts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "command_line.h"
+#include "input_files.h"
 #include "sift.h"
 #include "std_streams.h"
 
 namespace {
 
-// エラー　標準入力を読み込めません
-const char READ_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xF0"
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 // エラー　標準出力に書き込めません
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
-// 使い方　runsift < 入力 > 出力
-// シフトJISのテキストから漢字とカタカナの連なりだけを取り出し、連なりごとに改行して書きます。
+// What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x40runsift < \x93\xFC\x97\xCD > \x8F\x6F\x97\xCD\n"
-    "\x83\x56\x83\x74\x83\x67JIS\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xA9\x82\xE7\x8A\xBF\x8E\x9A\x82\xC6"
-    "\x83\x4A\x83\x5E\x83\x4A\x83\x69\x82\xCC\x98\x41\x82\xC8\x82\xE8\x82\xBE\x82\xAF\x82\xF0\x8E\xE6\x82\xE8\x8F\x6F"
-    "\x82\xB5\x81\x41\x98\x41\x82\xC8\x82\xE8\x82\xB2\x82\xC6\x82\xC9\x89\xFC\x8D\x73\x82\xB5\x82\xC4\x8F\x91\x82\xAB"
-    "\x82\xDC\x82\xB7\x81\x42\n";
+    "Usage: runsift [FILE]...\n"
+    "Writes only the kanji and katakana of Shift-JIS text (the long-vowel mark\n"
+    "counts as katakana), a line end where a run of them gives way to another\n"
+    "class; everything else is dropped. Reads the FILEs in order as one input, or\n"
+    "standard input when there are none or for a FILE of -, up to its end or its\n"
+    "first 0xFF byte, and writes standard output.\n"
+    "\n"
+    "  --help       print this help and exit (as the only argument)\n"
+    "  --version    print the version and the fast path taken, and exit\n"
+    "\n"
+    "Text in and out and the messages are Shift-JIS (code page 932). From and to\n"
+    "UTF-8:  iconv -c -f UTF-8 -t CP932 notes.txt | runsift 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
+    "that cannot be read is named, and the others are filtered).\n"
+    "See runsift(1).\n";
 
 // Input is sifted a slice at a time so that one slice's output always fits
 // the output buffer.
@@ -40,18 +46,16 @@ static_assert(sift_output_bound(SIFT_SLICE) <= RUN_BUFFER_SIZE, "a slice's outpu
 
 [[noreturn]] void fail(const char* message)
 {
-    std::fwrite(message, 1, std::strlen(message), stderr);
+    put_message_line(message);
     std::exit(1);
 }
 
-// Fill `buffer` with up to RUN_BUFFER_SIZE bytes of standard input. Returns
-// the number of data bytes; sets *ended when the input is over: at its end,
-// or at a 0xFF byte, which ends it just as well.
-int read_block(unsigned char* buffer, bool* ended)
+// Fills `buffer` with up to RUN_BUFFER_SIZE bytes of the input. Returns the
+// number of data bytes; sets *ended when the input is over: at its end, or
+// at a 0xFF byte, which ends it just as well.
+int read_block(input_files* in, unsigned char* buffer, bool* ended)
 {
-    int count = static_cast<int>(std::fread(buffer, 1, RUN_BUFFER_SIZE, stdin));
-    if (std::ferror(stdin))
-        fail(READ_ERROR);
+    int count = read_input(in, buffer, RUN_BUFFER_SIZE);
     *ended = count < RUN_BUFFER_SIZE;
     const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(count));
     if (marker != nullptr) {
@@ -88,15 +92,16 @@ int main(int argc, char** argv)
     static unsigned char input[RUN_BUFFER_SIZE];
     static unsigned char output[RUN_BUFFER_SIZE];
     run_state state = RUN_STATE_START;
+    input_files in = input_from(argc, argv, 1);
 
     bool ended = false;
     while (!ended) {
-        int count = read_block(input, &ended);
+        int count = read_block(&in, input, &ended);
         sift_and_write(&state, input, count, output);
     }
     write_out(output, finish_runs(&state, output));
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0)
         fail(WRITE_ERROR);
-    return 0;
+    return in.failed ? 1 : 0;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-// 使い方　sonifex 出力ファイル名
+// 使い方　sonifex 出力ファイル名: the program's own message, for a wrong command line
 const char USAGE[] =
     "\x8E\x67\x82\xA2\x95\xFB\x81\x40sonifex \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\n";
 // エラー　ファイル%sをオープンできません / エラー　ファイル%sに書き込めません
@@ -21,14 +21,21 @@ const char FILE_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\
 const char CANNOT_OPEN[] =
     "\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 const char CANNOT_WRITE[] = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-// The usage line, then what the program does:
-// 標準入力の10進整数を256で割った余りを1個ずつ8ビットのサンプルとし、モノラル8000HzのWAVファイルに書きます。
+// What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x40sonifex \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\n"
-    "\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xCC" "10\x90\x69\x90\xAE\x90\x94\x82\xF0" "256\x82\xC5\x8A\x84\x82\xC1\x82\xBD"
-    "\x97\x5D\x82\xE8\x82\xF0" "1\x8C\xC2\x82\xB8\x82\xC2" "8\x83\x72\x83\x62\x83\x67\x82\xCC\x83\x54\x83\x93\x83\x76"
-    "\x83\x8B\x82\xC6\x82\xB5\x81\x41\x83\x82\x83\x6D\x83\x89\x83\x8B" "8000Hz\x82\xCCWAV\x83\x74\x83\x40\x83\x43\x83\x8B"
-    "\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\x81\x42\n";
+    "Usage: sonifex FILE\n"
+    "Reads whitespace-separated decimal integers (an optional + or - and digits)\n"
+    "from standard input and writes each, modulo 256, as one sample of an 8-bit\n"
+    "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
+    "The file is created (or emptied) before any input is read; /dev/stdout will do.\n"
+    "\n"
+    "  --help       print this help and exit (as the only argument)\n"
+    "  --version    print the version and the fast path taken, and exit\n"
+    "\n"
+    "Messages are Shift-JIS (code page 932) text. On a UTF-8 terminal read them\n"
+    "through iconv:  sonifex tone.wav < values.txt 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "Exit status: 0 when the file holds every value, 1 after an error message.\n"
+    "See sonifex(1).\n";
 
 // The message names the file, whatever the length of its name.
 int fail_on_file(const char* path, const char* what)

@@ -43,6 +43,16 @@ def run(args, stdin=b"", **kwargs):
     return result
 
 
+def check_help(test, text, name):
+    """What --help prints: plain ASCII that every terminal shows, the usage
+    first, and how to read the program's Shift-JIS through iconv."""
+    test.assertTrue(all(b < 0x80 for b in text), text)
+    test.assertTrue(text.startswith(f"Usage: {name}".encode()), text)
+    test.assertIn(b"Shift-JIS", text)
+    test.assertIn(b"iconv -f CP932 -t UTF-8", text)
+    test.assertTrue(text.endswith(b"\n"))
+
+
 def run_then_cat(option, **kwargs):
     """The program with one option, then cat on the same standard input: what
     both wrote, with the program's status between them, shows what it left

@@ -25,8 +25,7 @@ LOCK_ERROR = sjis(FILE_ERROR + "をロックできません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
-HELP = sjis("使い方　chattora [--help | --version]\n"
-            "作業ディレクトリのmorph.txtから学んで自分と20回話し、21行の会話を標準出力に書きます。\n")
+USAGE = sjis("使い方　chattora [--help | --version]\n")
 
 FIRST_TRANSCRIPT = sjis(
     "ぽにの：させよう．\n"
@@ -409,15 +408,31 @@ class Lock(Run):
 class Options(Run):
     def test_help_and_version_touch_no_corpus(self):
         version = os.environ["SUITE_VERSION"]
-        for option, expected in (("--help", HELP), ("--version", f"chattora {version}\n".encode())):
+        for option in ("--help", "--version"):
             with self.subTest(option):
                 result = self.run_in(args=[option])
-                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                if option == "--help":
+                    common.check_help(self, result.stdout, "chattora")
+                else:
+                    self.assertEqual(result.stdout, f"chattora {version}\n".encode())
                 self.assertEqual(os.listdir(self.dir), [])
 
-    def test_other_arguments_are_still_ignored(self):
-        result = self.run_in(args=["-h"])
-        self.assertEqual(result.stdout, FIRST_TRANSCRIPT)
+    def test_any_other_argument_is_refused_and_touches_nothing(self):
+        # a typo must not change the corpus, nor make one
+        for args in (["-h"], ["--help", "extra"], ["--version", "--help"], ["morph.txt"], [""]):
+            for corpus in (None, SEED_LINES):
+                with self.subTest(args=args, corpus=corpus is not None):
+                    if corpus is None:
+                        if os.path.exists(self.corpus):
+                            os.remove(self.corpus)
+                    else:
+                        self.write_corpus(corpus)
+                    result = self.run_in(args=args)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", USAGE))
+                    self.assertEqual(os.listdir(self.dir), [] if corpus is None else ["morph.txt"])
+                    if corpus is not None:
+                        self.assertEqual(self.corpus_bytes(), corpus)
 
 
 class Concurrent(Run):

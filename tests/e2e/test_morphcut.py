@@ -21,8 +21,6 @@ WRITE_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LOCK_ERROR = sjis("エラー　標準出力をロックできません\n")
 CHATTORA_WRITE_ERROR = sjis("エラー　ファイルmorph.txtに書き込めません\n")
 SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n．\n")
-HELP = sjis("使い方　morphcut < テキスト >> morph.txt\n"
-            "シフトJISのテキストを1行ずつchattoraの形態素に切り、morph.txtの形式で標準出力に書きます。\n")
 PERSONA = sjis("ぽにの：")
 SEED = sjis("人工無能を人工人格に昇華させよう．")
 
@@ -85,6 +83,19 @@ class Lines(unittest.TestCase):
         self.assertEqual(run([], data).stdout, expected(data))
 
 
+class Files(unittest.TestCase):
+    def test_files_and_standard_input_in_order_as_one_input(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a = os.path.join(tmp, "a")
+            with open(a, "wb") as f:
+                f.write(sjis("漢字カナ\n人工"))  # its last line goes on in the next input
+            missing = os.path.join(tmp, "missing")
+            result = run([a, "-", missing, a], sjis("知能です。\n"))
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr, sjis("エラー　ファイル") + missing.encode() + sjis("をオープンできません\n"))
+            self.assertEqual(result.stdout, expected(sjis("漢字カナ\n人工知能です。\n漢字カナ\n人工")))
+
+
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):
@@ -109,9 +120,14 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
-        for option, text in (("--help", HELP), ("--version", f"morphcut {version}\n".encode())):
+        for option in ("--help", "--version"):
             with self.subTest(option):
-                self.assertEqual(common.run_then_cat(option, input=sjis("漢字")), text + b"status 0\n" + sjis("漢字"))
+                text, rest = common.run_then_cat(option, input=sjis("漢字")).split(b"status 0\n")
+                self.assertEqual(rest, sjis("漢字"))
+                if option == "--help":
+                    common.check_help(self, text, "morphcut [FILE]...")
+                else:
+                    self.assertEqual(text, f"morphcut {version}\n".encode())
 
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind

@@ -11,9 +11,6 @@ from common import posix_only, run, run_with_closed, run_with_faults, sjis, writ
 ERROR = "エラー　"
 READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
 WRITE_ERROR = sjis(ERROR + "標準出力に書き込めません\n")
-HELP = sjis("使い方　runsift < 入力 > 出力\n"
-            "シフトJISのテキストから漢字とカタカナの連なりだけを取り出し、連なりごとに改行して書きます。\n")
-
 # (input, expected output), both as text; "\n" in the output is the line end
 # that runsift writes where a run gives way to another class.
 EXAMPLES = [
@@ -47,8 +44,63 @@ class Examples(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
-    def test_arguments_are_ignored(self):
-        self.assertEqual(run(["-x", "file"], sjis("漢字")).stdout, sjis("漢字"))
+
+
+class Files(unittest.TestCase):
+    """File operands are read in order as one input, as cat joins them."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def content(self, path):
+        if not os.path.exists(path):
+            return b""
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_files_and_standard_input_in_order(self):
+        # a character split between two files, a run going on into the next
+        a = self.file("a", sjis("漢字の") + b"\x83")
+        b = self.file("b", b"\x4A" + sjis("ナ。"))
+        c = self.file("c", sjis("東京"))
+        stdin = sjis("カナ")
+        cases = [([a, b, c], sjis("漢字の") + b"\x83\x4A" + sjis("ナ。東京")),
+                 ([c, "-", a], sjis("東京カナ漢字の") + b"\x83"),
+                 (["-"], stdin), ([c, c], sjis("東京東京"))]
+        for args, joined in cases:
+            with self.subTest(args=[os.path.basename(x) for x in args]):
+                result = run(args, stdin)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout, reference_runs(joined))
+
+    def test_a_file_that_cannot_be_read_is_named_and_the_others_are_filtered(self):
+        a = self.file("a", sjis("漢字の"))
+        c = self.file("c", sjis("カナ"))
+        missing = os.path.join(self.tmp.name, "no such file")
+        cases = [([a, missing, c], [missing]), ([missing, "--help"], [missing, "--help"]), (["-x", c], ["-x"])]
+        for args, names in cases:
+            with self.subTest(args=[os.path.basename(x) for x in args]):
+                result = run(args, b"", cwd=self.tmp.name)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, b"".join(sjis("エラー　ファイル") + n.encode() + sjis("をオープンできません\n")
+                                                         for n in names))
+                self.assertEqual(result.stdout, reference_runs(b"".join(map(self.content, args))))
+
+    @posix_only
+    def test_a_directory_is_a_file_that_cannot_be_read(self):
+        c = self.file("c", sjis("カナ"))
+        result = run([self.tmp.name, c], b"")
+        self.assertEqual((result.returncode, result.stdout), (1, sjis("カナ")))
+        self.assertEqual(result.stderr, sjis("エラー　ファイル") + self.tmp.name.encode() + sjis("を読み込めません\n"))
 
 
 class Malformed(unittest.TestCase):
@@ -232,11 +284,14 @@ class Options(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
-        for option, expected in (("--help", HELP),
-                                 ("--version", f"runsift {version}\nfast path: {common.fast_path()}\n".encode())):
+        for option in ("--help", "--version"):
             with self.subTest(option):
-                self.assertEqual(common.run_then_cat(option, input=sjis("漢字")),
-                                 expected + b"status 0\n" + sjis("漢字"))
+                text, rest = common.run_then_cat(option, input=sjis("漢字")).split(b"status 0\n")
+                self.assertEqual(rest, sjis("漢字"))
+                if option == "--help":
+                    common.check_help(self, text, "runsift [FILE]...")
+                else:
+                    self.assertEqual(text, f"runsift {version}\nfast path: {common.fast_path()}\n".encode())
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
@@ -245,10 +300,6 @@ class Options(unittest.TestCase):
                 result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
 
-    def test_other_arguments_are_still_ignored(self):
-        for args in (["-h"], ["--help", "x"], ["--versions"]):
-            with self.subTest(args=args):
-                self.assertEqual(run(args, sjis("漢字")).stdout, sjis("漢字"))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,6 @@ USAGE = sjis("使い方　sonifex 出力ファイル名\n")
 LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
-HELP = USAGE + sjis("標準入力の10進整数を256で割った余りを1個ずつ8ビットのサンプルとし、"
-                    "モノラル8000HzのWAVファイルに書きます。\n")
 LIMIT_INPUT = b"1 " * (MAX_SAMPLES + 1)
 
 
@@ -344,11 +342,14 @@ class Options(Workdir):
         source = os.path.join(self.tmp.name, "in.txt")
         with open(source, "wb") as f:
             f.write(b"1 2 3\n")
-        for option, expected in (("--help", HELP),
-                                 ("--version", f"sonifex {version}\nfast path: {common.fast_path()}\n".encode())):
+        for option in ("--help", "--version"):
             with self.subTest(option), open(source, "rb") as f:
-                self.assertEqual(common.run_then_cat(option, stdin=f, cwd=self.tmp.name),
-                                 expected + b"status 0\n1 2 3\n")
+                text, rest = common.run_then_cat(option, stdin=f, cwd=self.tmp.name).split(b"status 0\n")
+                self.assertEqual(rest, b"1 2 3\n")
+                if option == "--help":
+                    common.check_help(self, text, "sonifex FILE")
+                else:
+                    self.assertEqual(text, f"sonifex {version}\nfast path: {common.fast_path()}\n".encode())
                 self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
 
     @posix_only
