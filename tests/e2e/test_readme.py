@@ -1,7 +1,8 @@
 """The README's examples of the programs, run as written: every sh block of
-the sections on the programs, in bash, in a home directory of its own, with
-the built programs on PATH. Players are replaced by stand-ins that check
-the WAV they are given; the texts the examples name are the samples."""
+the sections on the programs, in bash, from a folder that holds what the
+top of a clone holds for them (samples/), with a home directory of its own
+and the built programs on PATH. Players are replaced by stand-ins that
+check the WAV they are given."""
 import os
 import re
 import shutil
@@ -40,18 +41,18 @@ class Examples(unittest.TestCase):
         found = examples()
         self.assertEqual(sorted({name for name, _ in found}), sorted(SECTIONS))
         for name, code in found:
-            with self.subTest(section=name), tempfile.TemporaryDirectory() as home:
-                stubs = os.path.join(home, "stubs")
-                os.mkdir(stubs)
+            with self.subTest(section=name), tempfile.TemporaryDirectory() as tmp:
+                home, clone, stubs = (os.path.join(tmp, d) for d in ("home", "clone", "stubs"))
+                for d in (home, stubs):
+                    os.mkdir(d)
+                shutil.copytree(os.path.join(ROOT, "samples"), os.path.join(clone, "samples"))
                 for player in ("aplay", "play"):
                     path = os.path.join(stubs, player)
                     with open(path, "w") as f:
                         f.write(PLAYER)
                     os.chmod(path, 0o755)
-                shutil.copy(os.path.join(ROOT, "samples", "story.txt"), home)
-                shutil.copy(os.path.join(ROOT, "samples", "sample.txt"), os.path.join(home, "notes.txt"))
                 env = dict(os.environ, HOME=home, PATH=os.pathsep.join([BIN, stubs, os.environ["PATH"]]))
-                result = subprocess.run(["bash", "-euo", "pipefail", "-c", code], cwd=home, env=env,
+                result = subprocess.run(["bash", "-euo", "pipefail", "-c", code], cwd=clone, env=env,
                                         capture_output=True, timeout=120)
                 self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 self.assertNotEqual(result.stdout if name != "sonifex" else b"x", b"")
