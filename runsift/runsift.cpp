@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "command_line.h"
 #include "input_files.h"
 #include "sift.h"
@@ -39,10 +45,9 @@ const char HELP[] =
     "that cannot be read is named, and the others are filtered).\n"
     "See runsift(1).\n";
 
-// Input is sifted a slice at a time so that one slice's output always fits
-// the output buffer.
-constexpr int SIFT_SLICE = RUN_BUFFER_SIZE / 2;
-static_assert(sift_output_bound(SIFT_SLICE) <= RUN_BUFFER_SIZE, "a slice's output must fit");
+// The output of one buffer of input goes out in one write.
+constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
+constexpr int STDOUT_FD = 1;
 
 [[noreturn]] void fail(const char* message)
 {
@@ -67,15 +72,16 @@ int read_block(input_files* in, unsigned char* buffer, bool* ended)
 
 void write_out(const unsigned char* bytes, int count)
 {
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout) != static_cast<std::size_t>(count))
-        fail(WRITE_ERROR);
-}
-
-void sift_and_write(run_state* state, const unsigned char* in, int count, unsigned char* out)
-{
-    for (int done = 0; done < count; done += SIFT_SLICE) {
-        int slice = count - done < SIFT_SLICE ? count - done : SIFT_SLICE;
-        write_out(out, sift_runs(state, in + done, slice, out));
+    while (count > 0) {
+#if defined(_WIN32)
+        int written = _write(STDOUT_FD, bytes, static_cast<unsigned>(count));
+#else
+        int written = static_cast<int>(write(STDOUT_FD, bytes, static_cast<std::size_t>(count)));
+#endif
+        if (written <= 0)
+            fail(WRITE_ERROR);
+        bytes += written;
+        count -= written;
     }
 }
 
@@ -90,18 +96,17 @@ int main(int argc, char** argv)
     binary_stdin();
 
     static unsigned char input[RUN_BUFFER_SIZE];
-    static unsigned char output[RUN_BUFFER_SIZE];
+    static unsigned char output[OUTPUT_SIZE];
     run_state state = RUN_STATE_START;
     input_files in = input_from(argc, argv, 1);
 
     bool ended = false;
     while (!ended) {
         int count = read_block(&in, input, &ended);
-        sift_and_write(&state, input, count, output);
+        write_out(output, sift_runs(&state, input, count, output));
     }
     write_out(output, finish_runs(&state, output));
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0)
+    if (close(STDOUT_FD) != 0)
         fail(WRITE_ERROR);
     return in.failed ? 1 : 0;
 }

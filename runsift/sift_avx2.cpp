@@ -5,7 +5,7 @@
 
 namespace {
 
-#define BLOCK_TARGET "avx2,bmi,bmi2,popcnt"
+#define BLOCK_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
 
 __attribute__((target(BLOCK_TARGET)))
 inline __m256i in_range(__m256i v, unsigned char lo, unsigned char hi)
@@ -125,19 +125,48 @@ unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uin
     return out;
 }
 
-__attribute__((target(BLOCK_TARGET)))
-unsigned char* sift_block_avx2(run_state* state, const unsigned char* p, int* taken, unsigned char* out)
+// Where the block's line ends go. A line end takes the place of a byte that
+// is dropped anyway where it can: the first byte of the dropped pair that
+// it follows; after a kept pair, the byte after that pair (a single byte, or
+// the first byte of a dropped pair, whose second byte then takes that
+// pair's own line end). Only between two kept pairs must it be inserted.
+struct gather_plan {
+    std::uint64_t keep;     // bytes that go out, those of `newline` as '\n'
+    std::uint64_t newline;
+    std::uint64_t cuts;     // bytes after which a '\n' is inserted
+    int line_ends_after;    // line ends that fall past the block's last byte
+};
+
+inline gather_plan plan_gather(const block_runs& runs)
 {
-    block_masks m = scan_block(p);
-    std::uint64_t starts = pair_starts(m.lead);
-    *taken = BLOCK + static_cast<int>(starts >> (BLOCK - 1));
-    block_plan plan = plan_block(state, m, starts);
+    const std::uint64_t kept_bytes = runs.kept | (runs.kept << 1);
+    const std::uint64_t in_place = runs.line_end & ~runs.kept;
+    const std::uint64_t after_kept = runs.line_end & runs.kept & ~(std::uint64_t{1} << (BLOCK - 1));
+    const std::uint64_t moved = after_kept << 2;  // the byte after the pair
+    gather_plan plan;
+    plan.newline = in_place | (moved & ~kept_bytes & ~in_place) | ((moved & in_place) << 1);
+    plan.cuts = (moved & kept_bytes) >> 1;
+    plan.keep = kept_bytes | plan.newline;
+    plan.line_ends_after = static_cast<int>((after_kept >> (BLOCK - 2)) & 1) +
+                           static_cast<int>((moved & in_place) >> (BLOCK - 1));
+    return plan;
+}
+
+__attribute__((target(BLOCK_TARGET)))
+inline unsigned char* sift_block_avx2(block_carry* carry, const unsigned char* p, unsigned char* out)
+{
+    block_runs runs = find_runs(carry, scan_block(p));
+    gather_plan plan = plan_gather(runs);
     out = gather_block(p, plan.keep, plan.newline, plan.cuts, out);
-    return finish_block(p, plan, out);
+    out = finish_block(p, runs, out);
+    for (int k = 0; k < plan.line_ends_after; k++)
+        *out++ = '\n';
+    return out;
 }
 
 }  // namespace
 
+__attribute__((target(BLOCK_TARGET)))
 int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
     return sift_runs_blocks<sift_block_avx2>(state, in, count, out);

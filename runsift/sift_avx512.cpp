@@ -1,7 +1,6 @@
 // The AVX-512 way, for x86 processors with AVX-512 for bytes: the block is
-// one register, its classes come as masks, and the kept bytes are packed by
-// a compress and spread out again by an expand that leaves room for the
-// inserted line ends.
+// one register and its classes come as masks; each half of it is widened to
+// a byte and a place for a line end after it, and packed by one compress.
 #include "sift_plan.h"
 
 namespace {
@@ -32,47 +31,40 @@ inline block_masks scan_block_512(__m512i v, __m512i next)
     return m;
 }
 
-// Writes the kept bytes of one half of the block, the one that `half`
-// selects, with a '\n' after each byte that `cuts` marks; 64 bytes are
-// stored. Returns the new end.
+// Writes the kept bytes of one half of the block, 32 bytes at p, and the
+// line ends: each byte is given a place of its own and a place after it for
+// a line end, and one compress packs the places in use. Returns the new end;
+// 64 bytes are stored.
 __attribute__((target(WIDE_TARGET)))
-inline unsigned char* put_half(__m512i v, std::uint64_t keep, std::uint64_t cuts, std::uint64_t half,
-                               unsigned char* out)
+inline unsigned char* put_half(const unsigned char* p, std::uint32_t keep, std::uint32_t line_ends, unsigned char* out)
 {
-    const std::uint64_t even = 0x5555555555555555u;
-    keep &= half;
-    int kept = __builtin_popcountll(keep);
-    // Two places for each kept byte, the byte and an inserted '\n' after it;
-    // the places in use, and then which of them hold bytes.
-    std::uint64_t after = _pext_u64(cuts & half, keep);
-    std::uint64_t used = _bzhi_u64(even, static_cast<unsigned>(2 * kept)) | _pdep_u64(after, ~even);
-    std::uint64_t bytes = _pext_u64(even, used);
-    int length = kept + __builtin_popcountll(after);
-    __m512i packed = _mm512_maskz_compress_epi8(keep, v);
-    __m512i spread = _mm512_maskz_expand_epi8(bytes, packed);
-    std::uint64_t inside = (std::uint64_t{1} << length) - 1;
-    spread = _mm512_mask_mov_epi8(spread, inside & ~bytes, _mm512_set1_epi8('\n'));
-    _mm512_storeu_si512(out, spread);
-    return out + length;
+    const __m512i newline_after_each = _mm512_set1_epi16(static_cast<short>('\n' << 8));
+    __m512i places = _mm512_or_si512(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                                     newline_after_each);
+    std::uint64_t used = _pdep_u64(keep, 0x5555555555555555u) | _pdep_u64(line_ends, 0xAAAAAAAAAAAAAAAAu);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(used, places));
+    // Counted apart: where the next bytes go is then known before `used` is.
+    return out + __builtin_popcount(keep) + __builtin_popcount(line_ends);
 }
 
+// The block's output: every kept pair's bytes, and a line end right after
+// the last byte written before each pair that one follows: after its own
+// second byte when it is kept, else in the place after its first.
 __attribute__((target(WIDE_TARGET)))
-unsigned char* sift_block_512(run_state* state, const unsigned char* p, int* taken, unsigned char* out)
+inline unsigned char* sift_block_512(block_carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
-    block_masks m = scan_block_512(v, _mm512_loadu_si512(p + 1));
-    std::uint64_t starts = pair_starts(m.lead);
-    *taken = BLOCK + static_cast<int>(starts >> (BLOCK - 1));
-    block_plan plan = plan_block(state, m, starts);
-    v = _mm512_mask_mov_epi8(v, plan.newline, _mm512_set1_epi8('\n'));
-    // Half a block gives at most 32 bytes and 16 line ends: one register each.
-    out = put_half(v, plan.keep, plan.cuts, 0x00000000FFFFFFFFu, out);
-    out = put_half(v, plan.keep, plan.cuts, 0xFFFFFFFF00000000u, out);
-    return finish_block(p, plan, out);
+    block_runs runs = find_runs(carry, scan_block_512(v, _mm512_loadu_si512(p + 1)));
+    std::uint64_t keep = runs.kept | (runs.kept << 1);
+    std::uint64_t line_ends = ((runs.line_end & runs.kept) << 1) | (runs.line_end & ~runs.kept);
+    out = put_half(p, static_cast<std::uint32_t>(keep), static_cast<std::uint32_t>(line_ends), out);
+    out = put_half(p + 32, static_cast<std::uint32_t>(keep >> 32), static_cast<std::uint32_t>(line_ends >> 32), out);
+    return finish_block(p, runs, out);
 }
 
 }  // namespace
 
+__attribute__((target(WIDE_TARGET)))
 int sift_runs_avx512(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
     return sift_runs_blocks<sift_block_512>(state, in, count, out);
