@@ -73,7 +73,8 @@ inline block_plan plan_block(const block_classes& c, int count)
 // it took, up to the start of a value that runs on past the block, or 0 when
 // the block is no plain input. p is never inside a value.
 template <block_scanner SCAN>
-int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count, place* at)
+__attribute__((always_inline)) inline int read_block_values(const unsigned char* p, long long offset,
+                                                            unsigned char* samples, int* count, place* at)
 {
     alignas(32) unsigned char remainders[BLOCK];
     block_plan plan = plan_block(SCAN(p, remainders), *count);
@@ -92,9 +93,13 @@ int read_block_values(const unsigned char* p, long long offset, unsigned char* s
 
 // Reads whole plain blocks from p on while they lie before end; returns
 // where it stopped, at the start of a value or of what is not plain.
+// Always inlined into the way's own entry, which has the way's
+// instructions, so that SCAN is inlined into the loop in turn.
 template <block_scanner SCAN>
-const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
-                                 unsigned char* samples, int* count, place* at)
+__attribute__((always_inline)) inline const unsigned char* read_blocks(const unsigned char* p,
+                                                                       const unsigned char* end, long long offset,
+                                                                       unsigned char* samples, int* count,
+                                                                       place* at)
 {
     while (end - p >= BLOCK) {
         int taken = read_block_values<SCAN>(p, offset, samples, count, at);

@@ -5,7 +5,7 @@
 
 namespace {
 
-#define AVX2 __attribute__((target("avx2")))
+#define AVX2 __attribute__((target("avx2,popcnt")))
 
 AVX2 inline __m256i bytes_in(__m256i v, char lo, char hi)
 {
@@ -56,7 +56,7 @@ AVX2 inline __m256i times_100_avx2(__m256i x)
     return times_10_avx2(times_10_avx2(x));
 }
 
-AVX2 block_classes scan_block_avx2(const unsigned char* p, unsigned char* remainders)
+AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remainders)
 {
     __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
@@ -89,17 +89,89 @@ AVX2 block_classes scan_block_avx2(const unsigned char* p, unsigned char* remain
     run[0] = _mm256_and_si256(run[0], b[0]);
     run[1] = _mm256_and_si256(run[1], b[1]);
     add_before<4, times_16_avx2>(&sum[0], &sum[1], run[0], run[1]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders), sum[0]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(remainders + 32), sum[1]);
+    remainders[0] = sum[0];
+    remainders[1] = sum[1];
     return c;
 }
 
-#undef AVX2
+// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
+AVX2 inline __m256i byte_mask(std::uint32_t bits)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
+}
+
+// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
+// are set to the front, in order.
+struct gather_table {
+    std::uint64_t index[256];
+};
+
+constexpr gather_table make_gather_table()
+{
+    gather_table t = {};
+    for (int mask = 0; mask < 256; mask++) {
+        int out = 0;
+        for (int k = 0; k < 8; k++) {
+            if (mask & (1 << k))
+                t.index[mask] |= static_cast<std::uint64_t>(k) << (8 * out++);
+        }
+    }
+    return t;
+}
+
+constexpr gather_table GATHER = make_gather_table();
+
+// Reads the values of the 64 bytes at p, as read_block_values does, but
+// stores them with no loop over the values: the negative ones are negated
+// in the vector, and the values are gathered to the front eight bytes at a
+// time by byte shuffles. Each group stores 8 bytes, so the block is left to
+// the byte-wise reader 8 values before where the plan would.
+AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset, unsigned char* samples, int* count,
+                                       place* at)
+{
+    __m256i sums[2];
+    block_classes c = scan_block_avx2(p, sums);
+    if (*count > MAX_SAMPLES - BLOCK / 2 - 8)
+        return 0;
+    block_plan plan = plan_block(c, *count);
+    if (plan.taken == 0)
+        return 0;
+    alignas(32) unsigned char values[BLOCK];
+    for (int h = 0; h < 2; h++) {
+        __m256i negative = byte_mask(static_cast<std::uint32_t>(plan.negative_ends >> (32 * h)));
+        __m256i v = _mm256_sub_epi8(_mm256_xor_si256(sums[h], negative), negative);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values + 32 * h), v);
+    }
+    unsigned char* out = samples + *count;
+    for (int group = 0; group < BLOCK / 8; group++) {
+        unsigned ends = static_cast<unsigned>(plan.ends >> (8 * group)) & 0xFFu;
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group));
+        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[ends]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
+        out += __builtin_popcount(ends);
+    }
+    *count = static_cast<int>(out - samples);
+    count_lines(plan.line_ends, offset, at);
+    return plan.taken;
+}
 
 }  // namespace
 
-const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
-                                      unsigned char* samples, int* count, place* at)
+AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
+                                           unsigned char* samples, int* count, place* at)
 {
-    return read_blocks<scan_block_avx2>(p, end, offset, samples, count, at);
+    while (end - p >= BLOCK) {
+        int taken = read_block_values_avx2(p, offset, samples, count, at);
+        if (taken == 0)
+            break;
+        p += taken;
+        offset += taken;
+    }
+    return p;
 }
+
+#undef AVX2
