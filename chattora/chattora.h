@@ -83,8 +83,8 @@ struct entry_table {
     int pool[SUCCESSOR_POOL];
 };
 
-// No entries.
-void clear_entries(entry_table* entries);
+// No entries; word_count words of the store may have had some.
+void clear_entries(entry_table* entries, int word_count);
 // Appends the entry (prev, next) of two word numbers; false when the table is full.
 bool add_pair(entry_table* entries, const word_store* words, int prev, int next);
 // Drops the entries from `count` on; the words stay.
@@ -196,9 +196,10 @@ void append_morphemes(const unsigned char* text);
 bool write_or_undo(int fd, const unsigned char* bytes, int count, long long before);
 // The size of the regular file open at fd; -1 for anything else.
 long long corpus_file_size(int fd);
-// Opens the corpus file for reading without waiting on it; -1 when it cannot
-// be opened or is no file to read (a FIFO, a socket).
-int open_corpus_for_reading();
+// Opens the corpus file for reading without waiting on it, and tells its
+// size (-1 for a device); -1 when it cannot be opened or is no file to read
+// (a FIFO, a socket).
+int open_corpus_for_reading(long long* size);
 
 extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
 extern const char CORPUS_READ_ERROR[];     // nor read

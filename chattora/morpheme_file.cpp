@@ -85,22 +85,22 @@ unsigned char* put_pair(const unsigned char* pair, unsigned char* out)
 
 // A FIFO or a socket would make the program wait on it, or read what was
 // never written; a regular file or a device such as /dev/null will do.
-bool is_corpus_kind(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return false;
-#if defined(S_ISFIFO) && defined(S_ISSOCK)
-    return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
-#else
-    return (st.st_mode & S_IFMT) != S_IFIFO;
-#endif
-}
-
-int open_corpus(int flags)
+// Opens the file, and tells the size of a regular one (-1 for a device).
+int open_corpus(int flags, long long* size)
 {
     int fd = open(MORPHEME_FILE, flags | O_BINARY_IF_ANY | O_NONBLOCK_IF_ANY, 0666);
-    if (fd >= 0 && !is_corpus_kind(fd)) {
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    bool pipe_like = fstat(fd, &st) != 0;
+#if defined(S_ISFIFO) && defined(S_ISSOCK)
+    pipe_like = pipe_like || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    *size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+#else
+    pipe_like = pipe_like || (st.st_mode & S_IFMT) == S_IFIFO;
+    *size = (st.st_mode & S_IFMT) == S_IFREG ? static_cast<long long>(st.st_size) : -1;
+#endif
+    if (pipe_like) {
         close(fd);
         return -1;
     }
@@ -112,10 +112,11 @@ int open_corpus(int flags)
 // could never be learned from.
 int open_corpus_for_append()
 {
-    int fd = open_corpus(O_RDWR | O_APPEND | O_CREAT);
+    long long size = 0;
+    int fd = open_corpus(O_RDWR | O_APPEND | O_CREAT, &size);
     if (fd >= 0)
         return fd;
-    int write_only = open_corpus(O_WRONLY | O_APPEND);
+    int write_only = open_corpus(O_WRONLY | O_APPEND, &size);
     if (write_only >= 0) {
         close(write_only);
         fail(CORPUS_MISSING_ERROR);
@@ -284,7 +285,7 @@ void append_morphemes(const unsigned char* text)
         fail(APPEND_WRITE_ERROR);
 }
 
-int open_corpus_for_reading()
+int open_corpus_for_reading(long long* size)
 {
-    return open_corpus(O_RDONLY);
+    return open_corpus(O_RDONLY, size);
 }

@@ -37,8 +37,9 @@ static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + WORD_LOOKAHEAD + RE
 // The part of the file read so far, in the table's buffer.
 struct reading {
     int fd;
-    int end;    // bytes in the buffer
-    bool over;  // the end of the file: nothing more comes
+    long long size;  // the file's size when it was opened; -1 for a device
+    int end;         // bytes in the buffer
+    bool over;       // the end of the file: nothing more comes
 };
 
 // Some bytes of the file; 0 at its end. A read error ends the run: a model
@@ -53,11 +54,24 @@ int read_some(int fd, unsigned char* to, int count)
 
 // Makes sure that a whole word from `at` on is in the buffer, or all the rest
 // of the file.
+// How much to read next: a block, or less where the file's size says that
+// it ends, or the buffer does.
+int next_read(const reading* r)
+{
+    long long left = r->size >= 0 ? r->size - r->end : READ_BLOCK;
+    int room = FILE_CAPACITY - r->end;
+    int want = room < READ_BLOCK ? room : READ_BLOCK;
+    return left < want ? static_cast<int>(left < 0 ? 0 : left) : want;
+}
+
+// Makes sure that a whole word from `at` on is in the buffer, or all the rest
+// of the file. A file read up to its size is not asked for more: what others
+// append meanwhile is for the next load.
 void read_ahead(load_memory* m, reading* r, int at)
 {
     while (!r->over && r->end - at < WORD_LOOKAHEAD) {
-        int room = FILE_CAPACITY - r->end;
-        int got = read_some(r->fd, m->file + r->end, room < READ_BLOCK ? room : READ_BLOCK);
+        int want = next_read(r);
+        int got = want > 0 ? read_some(r->fd, m->file + r->end, want) : 0;
         if (got == 0)
             r->over = true;
         else
@@ -66,15 +80,18 @@ void read_ahead(load_memory* m, reading* r, int at)
 }
 
 // Whether the file still begins with the bytes up to the last whole line
-// that the last load read. Leaves the buffer's end there.
-bool same_beginning(const load_memory* m, reading* r)
+// that the last load read. What a read brings past those bytes goes into
+// the buffer after them, as new bytes, so that the reads are few.
+bool same_beginning(load_memory* m, reading* r)
 {
     static unsigned char block[READ_BLOCK];
     while (r->end < m->stable_bytes) {
-        int want = m->stable_bytes - r->end;
-        int got = read_some(r->fd, block, want < READ_BLOCK ? want : READ_BLOCK);
-        if (got <= 0 || std::memcmp(block, m->file + r->end, static_cast<std::size_t>(got)) != 0)
+        int want = next_read(r);
+        int got = want > 0 ? read_some(r->fd, block, want) : 0;
+        int old = m->stable_bytes - r->end < got ? m->stable_bytes - r->end : got;
+        if (got == 0 || std::memcmp(block, m->file + r->end, static_cast<std::size_t>(old)) != 0)
             return false;
+        std::memcpy(m->file + r->end + old, block + old, static_cast<std::size_t>(got - old));
         r->end += got;
     }
     return true;
@@ -171,33 +188,42 @@ void start_afresh(pair_table* t)
     t->loaded.stable_last = NO_WORD;
 }
 
-int open_or_fail()
+reading open_or_fail()
 {
-    int fd = open_corpus_for_reading();
+    long long size = -1;
+    int fd = open_corpus_for_reading(&size);
     if (fd < 0)
         fail(CORPUS_MISSING_ERROR);
-    return fd;
+    return {fd, size, 0, false};
+}
+
+// Back to the start of the file, for a load from nothing.
+void read_again(reading* r)
+{
+    if (lseek(r->fd, 0, SEEK_SET) != 0)
+        fail(CORPUS_READ_ERROR);
+    r->end = 0;
+    r->over = false;
 }
 
 }  // namespace
 
 int load_pair_table(pair_table* t)
 {
-    reading r = {open_or_fail(), 0, false};
+    reading r = open_or_fail();
     // What the last load read stands only while the entries are still what
     // it made of it, and the file still begins with it.
     bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
     if (known && same_beginning(&t->loaded, &r)) {
         truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
     } else {
-        close(r.fd);
-        r = {open_or_fail(), 0, false};
+        if (known)
+            read_again(&r);
         start_afresh(t);
     }
     if (!parse_words(t, &r)) {
         // Start again with an empty table, which a load always fits.
-        close(r.fd);
-        r = {open_or_fail(), 0, false};
+        read_again(&r);
         start_afresh(t);
         parse_words(t, &r);
     }
@@ -210,6 +236,6 @@ int load_pair_table(pair_table* t)
 
 void clear_pair_table(pair_table* t)
 {
+    clear_entries(&t->entries, t->words.count);
     clear_words(&t->words);
-    clear_entries(&t->entries);
 }

@@ -26,13 +26,15 @@ bool list_entry(entry_table* t, int w, int e)
 
 }  // namespace
 
-void clear_entries(entry_table* t)
+void clear_entries(entry_table* t, int word_count)
 {
     t->count = 0;
     t->pool_used = 0;
     t->stop_entries = 0;
-    std::memset(t->successors, 0, sizeof t->successors);
-    std::memset(t->capacity, 0, sizeof t->capacity);
+    // Only the lists of words that were in use can hold anything: the rest
+    // never had an entry since the table was made, and stay untouched.
+    std::memset(t->successors, 0, sizeof(int) * static_cast<std::size_t>(word_count));
+    std::memset(t->capacity, 0, sizeof(int) * static_cast<std::size_t>(word_count));
     t->version++;
 }
 

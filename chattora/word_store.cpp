@@ -59,12 +59,11 @@ void random_key(std::uint64_t* key, int count)
 // random odd multiplier then spreads the sum over the slots.
 int hash_slot(const std::uint64_t* key, const unsigned char* bytes, int length)
 {
-    unsigned char padded[WORD_SIZE] = {0};
-    std::memcpy(padded, bytes, static_cast<std::size_t>(length));
     std::uint64_t sum = 0;
     for (int k = 0; 8 * k < length; k++) {
-        std::uint64_t piece;
-        std::memcpy(&piece, padded + 8 * k, 8);
+        std::uint64_t piece = 0;
+        int n = length - 8 * k < 8 ? length - 8 * k : 8;
+        std::memcpy(&piece, bytes + 8 * k, static_cast<std::size_t>(n));
         std::uint32_t low = static_cast<std::uint32_t>(piece) + static_cast<std::uint32_t>(key[2 * k]);
         std::uint32_t high = static_cast<std::uint32_t>(piece >> 32) + static_cast<std::uint32_t>(key[2 * k + 1]);
         sum += static_cast<std::uint64_t>(low) * high;
