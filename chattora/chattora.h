@@ -175,6 +175,11 @@ constexpr int APPEND_MAX = 6 * (TEXT_SIZE / 2) + LINE_END_SIZE;
 // True when the pair at `pair` is one of the marks that stand alone:
 // "．", "。", "，" or "、".
 bool is_punctuation(const unsigned char* pair);
+// The same test on a pair's two bytes.
+constexpr bool is_mark_pair(unsigned char a, unsigned char b)
+{
+    return a == 0x81 && (b == 0x44 || b == 0x42 || b == 0x43 || b == 0x41);
+}
 // The morphemes of a double-byte string, a line end before each new one,
 // written at `out` (room for APPEND_MAX bytes) with the host's text line
 // ends; returns the number of bytes.

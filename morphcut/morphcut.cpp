@@ -23,6 +23,7 @@
 #endif
 
 #include "chattora.h"
+#include "sjis_blocks.h"
 #include "command_line.h"
 #include "file_lock.h"
 #include "input_files.h"
@@ -57,21 +58,6 @@ const char LOCK_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 constexpr int READ_BLOCK = 65536;
-constexpr int PIECE_MAX = TEXT_SIZE - 1;  // a piece of a line is one text of chattora's
-
-// A line on its way through: its current piece, and what the pieces before
-// it left, so that a morpheme that runs across a piece boundary is cut as
-// in the whole line.
-struct line_state {
-    unsigned char piece[PIECE_MAX + 1];  // and the zero that a lone lead byte at the line's end pairs with
-    int length;
-    bool open;                 // earlier bytes of the line have been taken
-    bool in_pair;              // the piece ends in a lead byte whose second byte is still to come
-    bool any_pairs;            // the line has given a double-byte character
-    bool last_was_mark;        // ... and the last one was a mark, which ends its own line
-    char_class last_class;     // the class of that last one
-};
-
 // What is on its way to standard output: whole lines leave together, in
 // writes of about OUTPUT_BLOCK bytes. A line longer than that leaves in
 // several, and the lock is held from the first to the last.
@@ -120,81 +106,203 @@ void flush_lines(bool all)
     pending.length -= cut;
 }
 
-// At most APPEND_MAX bytes at a time.
-void write_out(const void* bytes, std::size_t count)
+// Room for what one block or one pair can add before the lines are flushed:
+// a block of 32 pairs, each with a line end before and after it, and a line
+// end for every byte.
+constexpr int BLOCK_OUTPUT_MAX = SCAN_BLOCK * (2 + 2 * LINE_END_SIZE) + SCAN_BLOCK * LINE_END_SIZE;
+static_assert(BLOCK_OUTPUT_MAX <= APPEND_MAX, "the output buffer holds a block's output past its block");
+
+// The cutter: chattora's splitter, over the whole input as it streams by.
+// Each input line is one text: a line end goes before each pair whose class
+// differs from that of the pair before it in the line, and before and after
+// each mark (whose follower then starts the next morpheme without one);
+// a line that has given a pair and ends in no mark is closed with one. A
+// lead byte right before a line end, or at the very end of the input,
+// pairs with the zero that ends chattora's text.
+struct cutter {
+    unsigned last_class;  // of the line's last pair
+    unsigned line_open;   // 1: the line has given a pair
+    unsigned after_mark;  // 1: that pair was a mark
+    bool lead_pending;    // the input read so far ends in a lead byte that starts a pair
+    unsigned char lead;
+};
+
+// Each pair's class (0, 1, 2 as char_class) and, in bit 2, whether it is a
+// mark; made when the program is built, so that a pair costs one look-up.
+struct pair_kinds_table {
+    unsigned char kind[256 * 256];
+};
+
+constexpr pair_kinds_table make_pair_kinds()
 {
-    std::memcpy(pending.bytes + pending.length, bytes, count);
-    pending.length += static_cast<int>(count);
+    pair_kinds_table t = {};
+    for (int a = 0; a < 256; a++) {
+        for (int b = 0; b < 256; b++) {
+            auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
+            t.kind[pair_index(a, b)] =
+                static_cast<unsigned char>(classify_pair(ua, ub) | (is_mark_pair(ua, ub) ? 4 : 0));
+        }
+    }
+    return t;
+}
+
+constexpr pair_kinds_table PAIR_KINDS = make_pair_kinds();
+
+// A line end written, and kept when `yes` is 1: no branch on the text,
+// whose class changes no guess would foresee.
+inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
+{
+    std::memcpy(out, LINE_END, LINE_END_SIZE);
+    return out + yes * LINE_END_SIZE;
+}
+
+// One pair of a line.
+inline unsigned char* cut_pair(cutter* c, unsigned char a, unsigned char b, unsigned char* out)
+{
+    unsigned kind = PAIR_KINDS.kind[pair_index(a, b)];
+    unsigned cls = kind & 3u;
+    unsigned mark = kind >> 2;
+    out = put_line_end_if(out, mark | (c->line_open & (c->after_mark ^ 1u) & (cls != c->last_class)));
+    out[0] = a;
+    out[1] = b;
+    out = put_line_end_if(out + 2, mark);
+    c->last_class = cls;
+    c->after_mark = mark;
+    c->line_open = 1;
+    return out;
+}
+
+inline unsigned char* end_line(cutter* c, unsigned char* out)
+{
+    out = put_line_end_if(out, c->line_open & (c->after_mark ^ 1u));
+    c->line_open = 0;
+    c->after_mark = 0;
+    return out;
+}
+
+// The starts just after a pair of one kind, in the line: a bit just after
+// each start of the kind, added to the bytes that start nothing, carries
+// up to the next start or line end. A carry out of the top means that the
+// block's last pair of the line is of the kind.
+inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std::uint64_t* carried)
+{
+    std::uint64_t sum;
+    bool out = __builtin_add_overflow(~stops, (of_kind << 1) | *carried, &sum);
+    *carried = static_cast<std::uint64_t>(out) | (of_kind >> 63);
+    return sum & stops;
+}
+
+// What a block hands the next: the kind of the line's last pair so far, as
+// one bit each, and whether byte 0 is the second byte of the last pair.
+struct block_carry {
+    std::uint64_t kanji, kata, other, mark, any;
+    std::uint64_t second_byte;
+};
+
+block_carry carry_from(const cutter* c)
+{
+    std::uint64_t open = c->line_open;
+    std::uint64_t mark = open & c->after_mark;
+    std::uint64_t plain = open & (c->after_mark ^ 1u);
+    return {plain & (c->last_class == CLASS_KANJI), plain & (c->last_class == CLASS_KATAKANA),
+            plain & (c->last_class == CLASS_OTHER), mark, open, 0};
+}
+
+void carry_to(cutter* c, const block_carry& carry)
+{
+    c->line_open = static_cast<unsigned>(carry.any);
+    c->after_mark = static_cast<unsigned>(carry.mark);
+    c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
+}
+
+// One block of 64 bytes, and the byte after it. The classes of all its
+// bytes come from vector compares, the places of the line ends from a few
+// operations on the masks, and then the bytes are written in order: no
+// pair waits for the one before it.
+unsigned char* cut_block(block_carry* carry, const unsigned char* p, const splitter_masks& m, unsigned char* out)
+{
+    std::uint64_t starts = pair_starts(m.lead & ~carry->second_byte);
+    // A pair whose second byte would be a line end takes the zero instead;
+    // its class is the same either way.
+    std::uint64_t before_line_end = (m.line_end >> 1) | (static_cast<std::uint64_t>(p[SCAN_BLOCK] == '\n') << 63);
+    carry->second_byte = (starts >> 63) & (p[SCAN_BLOCK] != '\n');
+
+    std::uint64_t kanji = m.kanji & starts;
+    std::uint64_t kata = m.katakana & starts;
+    std::uint64_t mark = m.mark & starts;
+    std::uint64_t other = starts & ~kanji & ~kata & ~mark;
+    // A line end stops every chain: its line's pairs have no pair before them.
+    std::uint64_t stops = starts | m.line_end;
+    std::uint64_t after_kanji = after_kind(stops, kanji, &carry->kanji);
+    std::uint64_t after_kata = after_kind(stops, kata, &carry->kata);
+    std::uint64_t after_other = after_kind(stops, other, &carry->other);
+    std::uint64_t after_mark = after_kind(stops, mark, &carry->mark);
+    std::uint64_t after_any = after_kind(stops, starts, &carry->any);
+    std::uint64_t changed = (after_kanji & ~kanji) | (after_kata & ~kata) | (after_other & ~other);
+    std::uint64_t before = mark | (starts & changed & ~after_mark);
+    std::uint64_t closes = m.line_end & after_any & ~after_mark;
+    for (std::uint64_t e = stops; e != 0; e &= e - 1) {
+        int k = __builtin_ctzll(e);
+        if ((m.line_end >> k) & 1) {
+            out = put_line_end_if(out, static_cast<unsigned>((closes >> k) & 1));
+            continue;
+        }
+        out = put_line_end_if(out, static_cast<unsigned>((before >> k) & 1));
+        out[0] = p[k];
+        out[1] = ((before_line_end >> k) & 1) ? 0 : p[k + 1];
+        out = put_line_end_if(out + 2, static_cast<unsigned>((mark >> k) & 1));
+    }
+    return out;
+}
+
+// What the blocks leave of in[from, count), a byte at a time; a lead byte at
+// the very end is left pending for the next read.
+unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
+{
+    for (int i = from; i < count; i++) {
+        unsigned char b = in[i];
+        if (c->lead_pending) {
+            c->lead_pending = false;
+            out = cut_pair(c, c->lead, b == '\n' ? 0 : b, out);
+            if (b != '\n')
+                continue;
+        }
+        if (b == '\n') {
+            out = end_line(c, out);
+        } else if (is_lead_byte(b)) {
+            c->lead_pending = true;
+            c->lead = b;
+        }
+    }
+    return out;
+}
+
+// Cuts in[0, count), which follows whatever went through `c` before, into
+// the output, flushing whole lines as it fills.
+void cut_input(cutter* c, const unsigned char* in, int count)
+{
+    int i = 0;
+    if (c->lead_pending && count > 0) {
+        c->lead_pending = false;
+        pending.length = static_cast<int>(cut_pair(c, c->lead, in[0] == '\n' ? 0 : in[0], pending.bytes + pending.length) -
+                                          pending.bytes);
+        i = in[0] == '\n' ? 0 : 1;
+    }
+    block_carry carry = carry_from(c);
+    static splitter_masks masks[READ_BLOCK / SCAN_BLOCK];
+    int blocks = count - i > SCAN_BLOCK ? (count - i - 1) / SCAN_BLOCK : 0;  // each reads the byte after it
+    find_splitter_masks(in + i, blocks, masks);
+    for (int b = 0; b < blocks; b++, i += SCAN_BLOCK) {
+        pending.length = static_cast<int>(cut_block(&carry, in + i, masks[b], pending.bytes + pending.length) - pending.bytes);
+        if (pending.length >= OUTPUT_BLOCK)
+            flush_lines(false);
+    }
+    carry_to(c, carry);
+    pending.length = static_cast<int>(cut_tail(c, in, i + static_cast<int>(carry.second_byte), count,
+                                               pending.bytes + pending.length) -
+                                      pending.bytes);
     if (pending.length >= OUTPUT_BLOCK)
         flush_lines(false);
-}
-
-// The piece's morphemes, continuing the line as far as the line has gone.
-void cut_piece(line_state* line)
-{
-    line->piece[line->length] = 0;
-    unsigned char pairs[TEXT_SIZE + 2];
-    extract_double_bytes(pairs, line->piece, line->length);
-    line->length = 0;
-    if (pairs[0] == 0)
-        return;
-    // In the whole line the splitter would have met a class change here.
-    if (line->any_pairs && !line->last_was_mark && !is_punctuation(pairs) && class_at(pairs, 0) != line->last_class)
-        write_out(LINE_END, LINE_END_SIZE);
-    unsigned char out[APPEND_MAX];
-    write_out(out, static_cast<std::size_t>(write_morphemes(pairs, out)));
-    int last = 0;
-    while (pairs[last + 2] != 0)
-        last += 2;
-    line->any_pairs = true;
-    line->last_was_mark = is_punctuation(pairs + last);
-    line->last_class = class_at(pairs, last);
-}
-
-void end_line(line_state* line)
-{
-    cut_piece(line);
-    if (line->any_pairs && !line->last_was_mark)
-        write_out(LINE_END, LINE_END_SIZE);
-    line->any_pairs = false;
-    line->in_pair = false;
-    line->open = false;
-}
-
-// One byte of a line. A piece ends before a character that would not fit.
-void add_byte(line_state* line, unsigned char b)
-{
-    if (line->in_pair) {
-        line->in_pair = false;
-    } else {
-        int need = is_lead_byte(b) ? 2 : 1;
-        if (line->length + need > PIECE_MAX)
-            cut_piece(line);
-        line->in_pair = need == 2;
-    }
-    line->piece[line->length++] = b;
-}
-
-// The bytes of block[at, end) up to and including the next line end;
-// returns where the next line starts. A line that lies whole in the block
-// and fits one piece goes in at once; any other a byte at a time.
-int take_line(line_state* line, const unsigned char* block, int at, int end)
-{
-    const void* found = std::memchr(block + at, '\n', static_cast<std::size_t>(end - at));
-    int stop = found == nullptr ? end : static_cast<int>(static_cast<const unsigned char*>(found) - block);
-    if (found != nullptr && !line->open && stop - at <= PIECE_MAX) {
-        std::memcpy(line->piece, block + at, static_cast<std::size_t>(stop - at));
-        line->length = stop - at;
-        end_line(line);
-        return stop + 1;
-    }
-    for (int k = at; k < stop; k++)
-        add_byte(line, block[k]);
-    line->open = line->open || stop > at;
-    if (found == nullptr)
-        return end;
-    end_line(line);
-    return stop + 1;
 }
 
 }  // namespace
@@ -210,17 +318,20 @@ int main(int argc, char** argv)
     pending.lockable = is_regular_file(STDOUT_FD);
 
     static unsigned char block[READ_BLOCK];
-    static line_state line;
+    static cutter cut;
     input_files in = input_from(argc, argv, 1);
     for (;;) {
         int got = read_input(&in, block, READ_BLOCK);
-        for (int at = 0; at < got;)
-            at = take_line(&line, block, at, got);
+        cut_input(&cut, block, got);
         if (got < READ_BLOCK)
             break;
     }
-    if (line.open)
-        end_line(&line);
+    // The input's last line may have no line end.
+    if (cut.lead_pending) {
+        cut.lead_pending = false;
+        pending.length = static_cast<int>(cut_pair(&cut, cut.lead, 0, pending.bytes + pending.length) - pending.bytes);
+    }
+    pending.length = static_cast<int>(end_line(&cut, pending.bytes + pending.length) - pending.bytes);
     flush_lines(true);
     if (close(STDOUT_FD) != 0)
         fail(WRITE_ERROR);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sift.h"
+#include "sjis_blocks.h"
 
 // One pair of the double-byte string: its bytes go out when it is kanji or
 // katakana, and a line end follows when it ends a run of a kept class.
@@ -57,21 +58,7 @@ inline int take_pending(run_state* state, const unsigned char* in, int count, un
     return 1;
 }
 
-constexpr int BLOCK = 64;
-constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
-
-// The bytes of a block that start a pair, given that byte 0 is not the second
-// byte of a pair. A byte after a non-lead byte is always where a character
-// starts, so within each run of lead bytes the pairs start at the run's 1st,
-// 3rd, 5th... byte. Adding a run's lowest bit to the mask clears the whole run
-// by carrying, which picks out the runs that begin at an even position.
-inline std::uint64_t pair_starts(std::uint64_t lead)
-{
-    std::uint64_t run_begins = lead & ~(lead << 1);
-    std::uint64_t from_even = lead & ~(lead + (run_begins & EVEN_BITS));
-    std::uint64_t from_odd = lead & ~from_even;
-    return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
-}
+constexpr int BLOCK = SCAN_BLOCK;
 
 // The way entries, one source each: the portable one of 64-bit words, the
 // same with Advanced SIMD, and the x86 block ways.

@@ -18,15 +18,6 @@ struct pair_flags_table {
     unsigned char flags[256 * 256];
 };
 
-constexpr int pair_index(int a, int b)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return a << 8 | b;
-#else
-    return b << 8 | a;
-#endif
-}
-
 constexpr pair_flags_table make_pair_flags()
 {
     pair_flags_table t = {};

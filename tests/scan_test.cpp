@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "sjis_blocks.h"
 #include "sjis_scan.h"
 
 namespace {
@@ -132,5 +134,56 @@ INSTANTIATE_TEST_SUITE_P(
         class_case{"Lead87", 0x87, 0x40, CLASS_OTHER, CLASS_OTHER},
         class_case{"Lead80", 0x80, 0x8A, CLASS_OTHER, CLASS_OTHER}),
     [](const testing::TestParamInfo<class_case>& param_info) { return param_info.param.name; });
+
+// The splitter's classes of a block the plain way, byte by byte.
+splitter_masks plain_splitter_masks(const unsigned char* block)
+{
+    splitter_masks m = {0, 0, 0, 0, 0};
+    for (int k = 0; k < SCAN_BLOCK; k++) {
+        std::uint64_t bit = std::uint64_t{1} << k;
+        unsigned char a = block[k], b = block[k + 1];
+        m.lead |= is_lead_byte(a) ? bit : 0;
+        m.kanji |= a >= KANJI_LEAD_MIN ? bit : 0;
+        m.katakana |= is_katakana_pair(a, b) ? bit : 0;
+        m.mark |= a == 0x81 && b >= 0x41 && b <= 0x44 ? bit : 0;
+        m.line_end |= a == '\n' ? bit : 0;
+    }
+    return m;
+}
+
+// Every way that is built against the plain rules: every byte value at
+// every place of a block of random bytes, with each second byte that
+// matters after it.
+TEST(SplitterMasks, EveryWayAgainstThePlainRules)
+{
+    using finder = void (*)(const unsigned char*, int, splitter_masks*);
+    std::vector<std::pair<const char*, finder>> ways = {{"words", find_splitter_masks_words}};
+#if defined(SUITE_SIMD_X86)
+    ways.emplace_back("sse2", find_splitter_masks_sse2);
+#endif
+    const unsigned char seconds[] = {0x00, 0x0A, 0x27, 0x28, 0x40, 0x41, 0x44, 0x45, 0x5B, 0x7F,
+                                     0x80, 0x96, 0x97, 0xFF};
+    std::mt19937 rng(7);
+    unsigned char block[SCAN_BLOCK + 1];
+    for (int place = 0; place < SCAN_BLOCK * 256 * static_cast<int>(sizeof seconds); place++) {
+        for (unsigned char& b : block)
+            b = static_cast<unsigned char>(rng());
+        int at = place % SCAN_BLOCK;
+        int byte = place / SCAN_BLOCK % 256;
+        block[at] = static_cast<unsigned char>(byte);
+        block[at + 1] = seconds[place / SCAN_BLOCK / 256];
+        splitter_masks expected = plain_splitter_masks(block);
+        for (const auto& way : ways) {
+            splitter_masks got;
+            way.second(block, 1, &got);
+            SCOPED_TRACE(std::string(way.first) + ": byte " + std::to_string(byte) + " at " + std::to_string(at));
+            ASSERT_EQ(got.lead, expected.lead);
+            ASSERT_EQ(got.kanji, expected.kanji);
+            ASSERT_EQ(got.katakana, expected.katakana);
+            ASSERT_EQ(got.mark, expected.mark);
+            ASSERT_EQ(got.line_end, expected.line_end);
+        }
+    }
+}
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Shift-JIS text 64 bytes at a time: which bytes are lead bytes, and which
+// of those start a pair, as bit masks (bit k for byte k), found without a
+// branch on the text; and the index of a pair in a table of all 65536.
+// Shared by the filters that walk their input a block at a time.
+#ifndef SJIS_BLOCKS_H
+#define SJIS_BLOCKS_H
+
+#include <cstdint>
+
+#include "byte_words.h"
+
+constexpr int SCAN_BLOCK = 64;
+constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
+
+// The bytes of a block that start a pair, given that byte 0 is not the second
+// byte of a pair. A byte after a non-lead byte is always where a character
+// starts, so within each run of lead bytes the pairs start at the run's 1st,
+// 3rd, 5th... byte. Adding a run's lowest bit to the mask clears the whole run
+// by carrying, which picks out the runs that begin at an even position.
+inline std::uint64_t pair_starts(std::uint64_t lead)
+{
+    std::uint64_t run_begins = lead & ~(lead << 1);
+    std::uint64_t from_even = lead & ~(lead + (run_begins & EVEN_BITS));
+    std::uint64_t from_odd = lead & ~from_even;
+    return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
+}
+
+// One bit for each byte whose high bit is set in m, the first byte's lowest.
+inline std::uint64_t byte_bits(std::uint64_t m)
+{
+    return ((m >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// One bit for each byte of the 64 at p that is a lead byte (0x80 to 0x9F, or
+// 0xE0 to 0xEF), found eight bytes at a time.
+inline std::uint64_t lead_bytes(const unsigned char* p)
+{
+    std::uint64_t bits = 0;
+    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
+        std::uint64_t w = load_first_low(p + 8 * word);
+        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, 0x80) | bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, 0xE0);
+        bits |= byte_bits(lead) << (8 * word);
+    }
+    return bits;
+}
+
+// The classes of the 64 bytes at p as the generator's splitter sees them,
+// each taken with the byte after it (p[64] for the last): bit k for byte k.
+// Which of them start pairs is for the caller to say.
+struct splitter_masks {
+    std::uint64_t lead;       // lead byte
+    std::uint64_t kanji;      // 0x88 or above
+    std::uint64_t katakana;   // 0x83 and a second byte from 40 to 150 (not the long-vowel mark)
+    std::uint64_t mark;       // one of the marks that stand alone: 0x81 and 0x41 to 0x44
+    std::uint64_t line_end;   // '\n'
+};
+
+// The masks of `blocks` blocks from p on, one after another (the last block
+// reads the byte after it): in 64-bit words, on every processor; with
+// SSE2, on every x86-64.
+void find_splitter_masks_words(const unsigned char* p, int blocks, splitter_masks* masks);
+void find_splitter_masks_sse2(const unsigned char* p, int blocks, splitter_masks* masks);
+
+// The widest of them that the processor family has.
+inline void find_splitter_masks(const unsigned char* p, int blocks, splitter_masks* masks)
+{
+#if defined(SUITE_SIMD_X86)
+    find_splitter_masks_sse2(p, blocks, masks);
+#else
+    find_splitter_masks_words(p, blocks, masks);
+#endif
+}
+
+// Where the pair a, b sits in a table of all pairs, indexed by its two
+// bytes read as one 16-bit number in the machine's own order.
+constexpr int pair_index(int a, int b)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return a << 8 | b;
+#else
+    return b << 8 | a;
+#endif
+}
+
+#endif
