@@ -1,7 +1,8 @@
 """Whole chattora runs on corpora of several sizes (below, at, just below
 and far past the pair limit), and on a corpus whose words were made to share
-one slot of an unkeyed hash, each against its floor: one cat process reading
-the same corpus twenty times."""
+one slot of an unkeyed hash, each beside its floor (a static program that
+opens and reads the corpus bytes that a load needs, twenty times) and one
+cat process reading the same corpus twenty times."""
 import os
 import random
 import shutil
@@ -15,6 +16,7 @@ import timing  # noqa: E402
 from morphemes import append_bytes  # noqa: E402
 
 SIZES = (1001, 9001, 10001, 100001)
+MAX_PAIRS = 10000
 RUNS = 31
 
 
@@ -47,8 +49,14 @@ def colliding_words(count):
     return sorted(words)
 
 
+def load_bytes(words):
+    """The bytes of the corpus that a load reads: its first MAX_PAIRS + 1
+    words, or all of them."""
+    return sum(len(w) + 1 for w in words[:MAX_PAIRS + 1])
+
+
 def main():
-    chattora = os.path.abspath(sys.argv[1])
+    chattora, floor = (os.path.abspath(p) for p in sys.argv[1:3])
     with tempfile.TemporaryDirectory() as tmp:
         lines = corpus_lines(max(SIZES))
         cases = [(f"{n} words", lines[:n]) for n in SIZES]
@@ -63,6 +71,7 @@ def main():
             os.makedirs(work, exist_ok=True)
             target = os.path.join(work, "morph.txt")
             rows = [
+                timing.Row("floor: open and read CORPUS x20", [floor, "corpus", source, str(load_bytes(words))]),
                 timing.Row("cat CORPUS x20", ["cat"] + [source] * 20),
                 # a fresh copy of the corpus for every run
                 timing.Row("chattora", [chattora], cwd=work, before=lambda: shutil.copy(source, target)),

@@ -1,4 +1,6 @@
-"""morphcut on 64 MiB of varied Shift-JIS text, beside cat of the same file."""
+"""morphcut on 10 MB of varied Shift-JIS text, each way that the host has,
+beside the floor (a static program that reads the input and writes as much
+to standard output) and cat of the same file."""
 import os
 import sys
 import tempfile
@@ -7,18 +9,23 @@ sys.path.insert(0, os.path.dirname(__file__))
 import japanese_text  # noqa: E402
 import timing  # noqa: E402
 
-TOTAL = 64 * 1024 * 1024
+TOTAL = 10 * 1000 * 1000
 
 
 def main():
-    morphcut = sys.argv[1]
+    morphcut, floor = sys.argv[1:3]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
-        japanese_text.write_file(path, TOTAL)
+        japanese_text.write_file(path, TOTAL, unique=TOTAL)
         size = os.path.getsize(path)
-        rows = [timing.Row("cat FILE", ["cat", path]), timing.Row("morphcut < FILE", [morphcut], stdin=path)]
-        times = timing.compare(f"morphcut: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)
-        print(f"  morphcut: {size / times[1] / 1e6:.0f} MB/s")
+        ways = timing.way_rows("morphcut < FILE", morphcut,
+                               lambda name, env: timing.Row(name, [morphcut], stdin=path, env=env))
+        rows = [timing.Row("floor: read FILE, write as much", [floor, "copy"], stdin=path),
+                timing.Row("cat FILE", ["cat", path]),
+                *ways]
+        times = timing.compare(f"morphcut: {size / 1e6:.1f} MB of Shift-JIS text", rows, runs=11)
+        for row, t in zip(rows[2:], times[2:]):
+            print(f"  {row.name}: {size / t / 1e6:.0f} MB/s")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
-"""runsift against the floor (cat) and the pipeline a user would otherwise
-write, on at least 200 MB of Shift-JIS text."""
+"""runsift on 256 MiB of Shift-JIS text, each way that the host has, beside
+the floor (a static program that only reads the input), cat, and the
+pipeline that one would otherwise write; its start-up on empty input beside
+a static program that does nothing; then each way in memory."""
 import os
 import subprocess
 import sys
@@ -13,7 +15,7 @@ TOTAL = 256 * 1024 * 1024
 
 
 def main():
-    runsift, sift_paths, do_nothing = sys.argv[1:4]
+    runsift, sift_paths, do_nothing, floor = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
         japanese_text.write_file(path, TOTAL)
@@ -23,14 +25,18 @@ def main():
         open(empty, "wb").close()
         pipeline = (f"iconv -f CP932 -t UTF-8 < {path} | grep -oP '[\\p{{Han}}\\p{{Katakana}}ー]+' | "
                     "iconv -f UTF-8 -t CP932 > /dev/null")
-        rows = [
-            timing.Row("cat FILE", ["cat", path]),
-            timing.Row("runsift < FILE", [runsift], stdin=path),
-            timing.Row("iconv | grep -oP | iconv (one run)", ["sh", "-c", pipeline], runs=1),
-        ]
-        times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=7)
-        print(f"  runsift: {size / times[1] / 1e6:.0f} MB/s, {times[2] / times[1]:.1f} times faster than the pipeline")
+        ways = timing.way_rows("runsift < FILE", runsift,
+                               lambda name, env: timing.Row(name, [runsift], stdin=path, env=env))
+        rows = [timing.Row("floor: read FILE", [floor, "read"], stdin=path),
+                timing.Row("cat FILE", ["cat", path]),
+                *ways,
+                timing.Row("iconv | grep -oP | iconv (one run)", ["sh", "-c", pipeline], runs=1)]
+        times = timing.compare(f"runsift: {size / 1e6:.0f} MB of Shift-JIS text", rows, runs=9)
+        for row, t in zip(rows[2:-1], times[2:-1]):
+            print(f"  {row.name}: {size / t / 1e6:.0f} MB/s")
+        print(f"  the pipeline takes {times[-1] / times[2]:.0f} times as long as the widest way")
         start_up = [timing.Row("a static program that does nothing", [do_nothing]),
+                    timing.Row("cat empty", ["cat", empty]),
                     timing.Row("runsift < empty", [runsift], stdin=empty)]
         timing.compare("runsift start-up: empty input", start_up, runs=101)
         subprocess.run([sift_paths, path], check=True)

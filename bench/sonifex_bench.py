@@ -1,6 +1,7 @@
 """sonifex reading 320000 small values, one a line, and 400000 values in
-mixed layouts, each against cat of the same input; then, in process, each
-way of reading the values."""
+mixed layouts, each way that the host has, beside the floor (a static
+program that reads the input and writes a WAV file's 320044 bytes) and cat;
+then, in process, each way of reading the values."""
 import os
 import random
 import subprocess
@@ -35,7 +36,7 @@ def remove(path):
 
 
 def main():
-    sonifex, sample_paths = sys.argv[1:3]
+    sonifex, sample_paths, floor = sys.argv[1:4]
     rng = random.Random(2026)
     inputs = [
         ("one small number a line", "".join(f"{rng.randint(0, 255)}\n" for _ in range(MAX_SAMPLES)).encode()),
@@ -47,11 +48,13 @@ def main():
             path = os.path.join(work, "values.txt")
             with open(path, "wb") as f:
                 f.write(text)
-            rows = [
-                timing.Row("cat FILE", ["cat", path]),
-                # a new file each run: truncating the last one would time the file system
-                timing.Row("sonifex OUT < FILE", [sonifex, out], stdin=path, before=lambda: remove(out)),
-            ]
+            # a new file each run: truncating the last one would time the file system
+            ways = timing.way_rows("sonifex OUT < FILE", sonifex, lambda row_name, env: timing.Row(
+                row_name, [sonifex, out], stdin=path, before=lambda: remove(out), env=env))
+            rows = [timing.Row("floor: read FILE, write OUT", [floor, "wav", out], stdin=path,
+                               before=lambda: remove(out)),
+                    timing.Row("cat FILE", ["cat", path]),
+                    *ways]
             timing.compare(f"sonifex: {name}, {len(text) / 1e6:.1f} MB", rows, runs=21)
             print(f"sonifex: {name}, in process, best of 50")
             sys.stdout.flush()

@@ -1,15 +1,21 @@
 """Wall times of whole commands, each started directly (no shell), the rows
 run in turn so that the machine's drift falls on all of them alike; the
 median of each row is printed with its spread, beside the first row, the
-floor."""
+floor (a static program that does only the input and output that the
+measured program cannot do without), and beside the second, cat."""
+import os
 import statistics
 import subprocess
 import time
 
+# The ways of the fast paths that SUITE_SIMD can force, widest first.
+LEVELS = ["avx512", "avx2", "baseline", "none"]
+
 
 class Row:
-    def __init__(self, name, argv, stdin=None, cwd=None, before=None, runs=None):
+    def __init__(self, name, argv, stdin=None, cwd=None, before=None, runs=None, env=None):
         self.name, self.argv, self.stdin, self.cwd, self.before, self.runs = name, argv, stdin, cwd, before, runs
+        self.env = dict(os.environ, **env) if env else None
         self.times = []
 
     def run_once(self):
@@ -19,16 +25,37 @@ class Row:
         try:
             start = time.perf_counter()
             subprocess.run(self.argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           cwd=self.cwd, check=False)
+                           cwd=self.cwd, env=self.env, check=False)
             self.times.append(time.perf_counter() - start)
         finally:
             if self.stdin:
                 stdin.close()
 
 
+def fast_paths(program):
+    """(level, way) for each way of the program that this host can run, as
+    the program's --version names it; none for a program without ways."""
+    found = []
+    for level in LEVELS:
+        out = subprocess.run([program, "--version"], capture_output=True, env=dict(os.environ, SUITE_SIMD=level)).stdout
+        way = [line.split(b": ")[1].decode() for line in out.splitlines() if line.startswith(b"fast path: ")]
+        if way and way[0] not in [w for _, w in found]:
+            found.append((level, way[0]))
+    return found
+
+
+def way_rows(name, program, make_row):
+    """A row for each way of the program: make_row(name, env)."""
+    ways = fast_paths(program)
+    if not ways:
+        return [make_row(name, None)]
+    return [make_row(f"{name} [{way}]", {"SUITE_SIMD": level}) for level, way in ways]
+
+
 def compare(title, rows, runs):
     """Runs every row `runs` times (or its own number), alternating, and
-    prints median, spread and the ratio to row 0. Returns the medians."""
+    prints median, spread and the ratios to rows 0 and 1. Returns the
+    medians."""
     for k in range(runs):
         for row in rows:
             if row.runs is None or k < row.runs:
@@ -37,5 +64,6 @@ def compare(title, rows, runs):
     print(f"{title}: median of {runs} runs each, started directly, in turn")
     for row, m in zip(rows, medians):
         spread = f"{min(row.times) * 1e3:.2f}-{max(row.times) * 1e3:.2f} ms"
-        print(f"  {row.name:44s} {m * 1e3:9.3f} ms  ({spread:>20s})  {m / medians[0]:6.2f} x floor")
+        print(f"  {row.name:46s} {m * 1e3:9.3f} ms  ({spread:>20s})  {m / medians[0]:6.2f} x floor"
+              f"  {m / medians[1]:6.2f} x cat")
     return medians
