@@ -127,27 +127,6 @@ struct cutter {
     unsigned char lead;
 };
 
-// Each pair's class (0, 1, 2 as char_class) and, in bit 2, whether it is a
-// mark; made when the program is built, so that a pair costs one look-up.
-struct pair_kinds_table {
-    unsigned char kind[256 * 256];
-};
-
-constexpr pair_kinds_table make_pair_kinds()
-{
-    pair_kinds_table t = {};
-    for (int a = 0; a < 256; a++) {
-        for (int b = 0; b < 256; b++) {
-            auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
-            t.kind[pair_index(a, b)] =
-                static_cast<unsigned char>(classify_pair(ua, ub) | (is_mark_pair(ua, ub) ? 4 : 0));
-        }
-    }
-    return t;
-}
-
-constexpr pair_kinds_table PAIR_KINDS = make_pair_kinds();
-
 // A line end written, and kept when `yes` is 1: no branch on the text,
 // whose class changes no guess would foresee.
 inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
@@ -156,12 +135,12 @@ inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
     return out + yes * LINE_END_SIZE;
 }
 
-// One pair of a line.
+// One pair of a line, where the blocks do not reach: after them, and across
+// the end of a read.
 inline unsigned char* cut_pair(cutter* c, unsigned char a, unsigned char b, unsigned char* out)
 {
-    unsigned kind = PAIR_KINDS.kind[pair_index(a, b)];
-    unsigned cls = kind & 3u;
-    unsigned mark = kind >> 2;
+    unsigned cls = classify_pair(a, b);
+    unsigned mark = is_mark_pair(a, b) ? 1u : 0u;
     out = put_line_end_if(out, mark | (c->line_open & (c->after_mark ^ 1u) & (cls != c->last_class)));
     out[0] = a;
     out[1] = b;

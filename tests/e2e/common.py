@@ -53,6 +53,14 @@ def check_help(test, text, name):
     test.assertTrue(text.endswith(b"\n"))
 
 
+def check_options_to_a_full_device(test, message):
+    """--help and --version with nowhere to write: the write error, status 1."""
+    for option in ("--help", "--version"):
+        with test.subTest(option), open("/dev/full", "wb") as full:
+            result = subprocess.run([PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
+            test.assertEqual((result.returncode, result.stderr), (1, message))
+
+
 def run_then_cat(option, **kwargs):
     """The program with one option, then cat on the same standard input: what
     both wrote, with the program's status between them, shows what it left

@@ -112,10 +112,7 @@ class Failures(unittest.TestCase):
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
-        for option in ("--help", "--version"):
-            with self.subTest(option), open("/dev/full", "wb") as full:
-                result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+        common.check_options_to_a_full_device(self, WRITE_ERROR)
 
     @posix_only
     def test_help_and_version_read_no_input(self):

@@ -354,10 +354,7 @@ class Options(Workdir):
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
-        for option in ("--help", "--version"):
-            with self.subTest(option), open("/dev/full", "wb") as full:
-                result = subprocess.run([common.PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual((result.returncode, result.stderr), (1, OUTPUT_ERROR))
+        common.check_options_to_a_full_device(self, OUTPUT_ERROR)
 
     def test_a_file_named_like_an_option_is_still_reachable(self):
         result = run(["./--help"], b"5", cwd=self.tmp.name)
