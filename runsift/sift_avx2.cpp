@@ -1,6 +1,7 @@
 // The AVX2 way, for x86 processors that have AVX2 and BMI2: the block's
 // masks from 32-byte compares, and the kept bytes gathered eight at a time
 // by byte shuffles.
+#include "avx2_gather.h"
 #include "sift_plan.h"
 
 namespace {
@@ -44,42 +45,6 @@ block_masks scan_block(const unsigned char* p)
         m.kata |= bits(_mm256_or_si256(kata, mark), lane);
     }
     return m;
-}
-
-// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
-// are set to the front, in order.
-struct gather_table {
-    std::uint64_t index[256];
-};
-
-constexpr gather_table make_gather_table()
-{
-    gather_table t = {};
-    for (int mask = 0; mask < 256; mask++) {
-        std::uint64_t index = 0;
-        int out = 0;
-        for (int k = 0; k < 8; k++) {
-            if (mask & (1 << k)) {
-                index |= static_cast<std::uint64_t>(k) << (8 * out);
-                out++;
-            }
-        }
-        t.index[mask] = index;
-    }
-    return t;
-}
-
-constexpr gather_table GATHER = make_gather_table();
-
-// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
-__attribute__((target(BLOCK_TARGET)))
-inline __m256i byte_mask(std::uint32_t bits)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
-    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
 }
 
 // Writes the bytes of p[0, 64) whose bits are set in `keep`, in order, with

@@ -1,6 +1,7 @@
 // The AVX2 way: the block in two 32-byte registers.
 #include <immintrin.h>
 
+#include "avx2_gather.h"
 #include "block_plan.h"
 
 namespace {
@@ -93,37 +94,6 @@ AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remai
     remainders[1] = sum[1];
     return c;
 }
-
-// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
-AVX2 inline __m256i byte_mask(std::uint32_t bits)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
-    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
-}
-
-// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
-// are set to the front, in order.
-struct gather_table {
-    std::uint64_t index[256];
-};
-
-constexpr gather_table make_gather_table()
-{
-    gather_table t = {};
-    for (int mask = 0; mask < 256; mask++) {
-        int out = 0;
-        for (int k = 0; k < 8; k++) {
-            if (mask & (1 << k))
-                t.index[mask] |= static_cast<std::uint64_t>(k) << (8 * out++);
-        }
-    }
-    return t;
-}
-
-constexpr gather_table GATHER = make_gather_table();
 
 // Reads the values of the 64 bytes at p, as read_block_values does, but
 // stores them with no loop over the values: the negative ones are negated

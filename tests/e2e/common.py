@@ -53,6 +53,36 @@ def check_help(test, text, name):
     test.assertTrue(text.endswith(b"\n"))
 
 
+def check_options_read_nothing(test, usage, version_text, stdin_bytes, **kwargs):
+    """--help and --version print their text, with the status 0, and leave
+    standard input unread for whoever reads on."""
+    for option in ("--help", "--version"):
+        with test.subTest(option):
+            if "stdin_file" in kwargs:
+                with open(kwargs["stdin_file"], "rb") as f:
+                    out = run_then_cat(option, stdin=f, cwd=kwargs.get("cwd"))
+            else:
+                out = run_then_cat(option, input=stdin_bytes)
+            text, rest = out.split(b"status 0\n")
+            test.assertEqual(rest, stdin_bytes)
+            if option == "--help":
+                check_help(test, text, usage)
+            else:
+                test.assertEqual(text, version_text)
+
+
+def check_fast_path_narrows(test, narrowest):
+    """SUITE_SIMD narrows the fast path and never widens it."""
+    def taken(level):
+        return fast_path(dict(os.environ, SUITE_SIMD=level))
+    widest = taken("avx512")
+    test.assertIn(widest, WAYS)
+    test.assertEqual(taken("none"), narrowest)
+    for level in ("avx2", "baseline"):
+        test.assertLessEqual(WAYS.index(taken(level)), WAYS.index(widest))
+    test.assertLessEqual(WAYS.index(taken("avx2")), WAYS.index("avx2"))
+
+
 def check_options_to_a_full_device(test, message):
     """--help and --version with nowhere to write: the write error, status 1."""
     for option in ("--help", "--version"):

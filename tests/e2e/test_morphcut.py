@@ -117,14 +117,7 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = os.environ["SUITE_VERSION"]
-        for option in ("--help", "--version"):
-            with self.subTest(option):
-                text, rest = common.run_then_cat(option, input=sjis("漢字")).split(b"status 0\n")
-                self.assertEqual(rest, sjis("漢字"))
-                if option == "--help":
-                    common.check_help(self, text, "morphcut [FILE]...")
-                else:
-                    self.assertEqual(text, f"morphcut {version}\n".encode())
+        common.check_options_read_nothing(self, "morphcut [FILE]...", f"morphcut {version}\n".encode(), sjis("漢字"))
 
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind

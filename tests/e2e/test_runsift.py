@@ -272,26 +272,12 @@ class Failures(unittest.TestCase):
 
 class Options(unittest.TestCase):
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
-        def taken(level):
-            return common.fast_path(dict(os.environ, SUITE_SIMD=level))
-        widest = taken("avx512")
-        self.assertIn(widest, common.WAYS)
-        self.assertEqual(taken("none"), "words")
-        for level in ("avx2", "baseline"):
-            self.assertLessEqual(common.WAYS.index(taken(level)), common.WAYS.index(widest))
-        self.assertLessEqual(common.WAYS.index(taken("avx2")), common.WAYS.index("avx2"))
+        common.check_fast_path_narrows(self, "words")
 
     @posix_only
     def test_help_and_version_read_no_input(self):
-        version = os.environ["SUITE_VERSION"]
-        for option in ("--help", "--version"):
-            with self.subTest(option):
-                text, rest = common.run_then_cat(option, input=sjis("漢字")).split(b"status 0\n")
-                self.assertEqual(rest, sjis("漢字"))
-                if option == "--help":
-                    common.check_help(self, text, "runsift [FILE]...")
-                else:
-                    self.assertEqual(text, f"runsift {version}\nfast path: {common.fast_path()}\n".encode())
+        version = f"runsift {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
+        common.check_options_read_nothing(self, "runsift [FILE]...", version, sjis("漢字"))
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):

@@ -327,30 +327,17 @@ class Faults(Workdir):
 
 class Options(Workdir):
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
-        def taken(level):
-            return common.fast_path(dict(os.environ, SUITE_SIMD=level))
-        widest = taken("avx512")
-        self.assertIn(widest, common.WAYS)
-        self.assertEqual(taken("none"), "bytes")
-        for level in ("avx2", "baseline"):
-            self.assertLessEqual(common.WAYS.index(taken(level)), common.WAYS.index(widest))
-        self.assertLessEqual(common.WAYS.index(taken("avx2")), common.WAYS.index("avx2"))
+        common.check_fast_path_narrows(self, "bytes")
 
     @posix_only
     def test_help_and_version_touch_no_file_and_read_no_input(self):
-        version = os.environ["SUITE_VERSION"]
+        version = f"sonifex {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
         source = os.path.join(self.tmp.name, "in.txt")
         with open(source, "wb") as f:
             f.write(b"1 2 3\n")
-        for option in ("--help", "--version"):
-            with self.subTest(option), open(source, "rb") as f:
-                text, rest = common.run_then_cat(option, stdin=f, cwd=self.tmp.name).split(b"status 0\n")
-                self.assertEqual(rest, b"1 2 3\n")
-                if option == "--help":
-                    common.check_help(self, text, "sonifex FILE")
-                else:
-                    self.assertEqual(text, f"sonifex {version}\nfast path: {common.fast_path()}\n".encode())
-                self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
+        common.check_options_read_nothing(self, "sonifex FILE", version, b"1 2 3\n", stdin_file=source,
+                                          cwd=self.tmp.name)
+        self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):

@@ -1,0 +1,42 @@
+// For the AVX2 ways of the programs: a byte mask from a bit mask, and the
+// byte shuffles that gather to the front, in order, the bytes of 8 that a
+// mask selects.
+#ifndef PLATFORM_AVX2_GATHER_H
+#define PLATFORM_AVX2_GATHER_H
+
+#include <cstdint>
+
+#include <immintrin.h>
+
+// For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
+// are set to the front, in order.
+struct gather_table {
+    std::uint64_t index[256];
+};
+
+constexpr gather_table make_gather_table()
+{
+    gather_table t = {};
+    for (int mask = 0; mask < 256; mask++) {
+        int out = 0;
+        for (int k = 0; k < 8; k++) {
+            if (mask & (1 << k))
+                t.index[mask] |= static_cast<std::uint64_t>(k) << (8 * out++);
+        }
+    }
+    return t;
+}
+
+inline constexpr gather_table GATHER = make_gather_table();
+
+// A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
+__attribute__((target("avx2"))) inline __m256i byte_mask(std::uint32_t bits)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
+}
+
+#endif
