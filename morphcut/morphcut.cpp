@@ -159,18 +159,6 @@ inline unsigned char* end_line(cutter* c, unsigned char* out)
     return out;
 }
 
-// The starts just after a pair of one kind, in the line: a bit just after
-// each start of the kind, added to the bytes that start nothing, carries
-// up to the next start or line end. A carry out of the top means that the
-// block's last pair of the line is of the kind.
-inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std::uint64_t* carried)
-{
-    std::uint64_t sum;
-    bool out = __builtin_add_overflow(~stops, (of_kind << 1) | *carried, &sum);
-    *carried = static_cast<std::uint64_t>(out) | (of_kind >> 63);
-    return sum & stops;
-}
-
 // What a block hands the next: the kind of the line's last pair so far, as
 // one bit each, and whether byte 0 is the second byte of the last pair.
 struct block_carry {

@@ -1,6 +1,8 @@
 // The AVX2 way, for x86 processors that have AVX2 and BMI2: the block's
 // masks from 32-byte compares, and the kept bytes gathered eight at a time
 // by byte shuffles.
+#include <immintrin.h>
+
 #include "avx2_gather.h"
 #include "sift_plan.h"
 

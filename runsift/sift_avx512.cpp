@@ -1,6 +1,8 @@
 // The AVX-512 way, for x86 processors with AVX-512 for bytes: the block is
 // one register and its classes come as masks; each half of it is widened to
 // a byte and a place for a line end after it, and packed by one compress.
+#include <immintrin.h>
+
 #include "sift_plan.h"
 
 namespace {

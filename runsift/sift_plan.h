@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include <immintrin.h>
-
 #include "sift_plain.h"
 
 // Per-byte properties of a block, bit k for byte k.
@@ -48,29 +46,14 @@ struct block_runs {
     bool line_end_last;  // ... and a line end follows it
 };
 
-// One chain of the class carried up to the next start: the starts just
-// after a pair of the class. Adding a bit just after each start of the
-// class to the bytes that start nothing carries it up to the next start,
-// over the second byte and any single bytes between; the pair before the
-// block's first pair is the last one of the last block. A carry out of the
-// top means that the block's last pair is of the class, or that there is
-// none and the class goes on.
-inline std::uint64_t after_class(std::uint64_t starts, std::uint64_t of_class, std::uint64_t* carried)
-{
-    unsigned long long sum;
-    unsigned char out = _addcarry_u64(0, ~starts, (of_class << 1) | *carried, &sum);
-    *carried = out | (of_class >> (BLOCK - 1));
-    return sum & starts;
-}
-
 inline block_runs find_runs(block_carry* carry, const block_masks& m)
 {
     std::uint64_t starts = pair_starts(m.lead & ~carry->second_byte);
     carry->second_byte = starts >> (BLOCK - 1);
     std::uint64_t kanji = m.kanji & starts;
     std::uint64_t kata = m.kata & starts;
-    std::uint64_t after_kanji = after_class(starts, kanji, &carry->kanji);
-    std::uint64_t after_kata = after_class(starts, kata, &carry->kata);
+    std::uint64_t after_kanji = after_kind(starts, kanji, &carry->kanji);
+    std::uint64_t after_kata = after_kind(starts, kata, &carry->kata);
     block_runs runs;
     runs.kept = kanji | kata;
     // A line end follows a pair whose class differs from that of a kept pair before it.

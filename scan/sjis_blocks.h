@@ -25,6 +25,23 @@ inline std::uint64_t pair_starts(std::uint64_t lead)
     return (from_even & EVEN_BITS) | (from_odd & ~EVEN_BITS);
 }
 
+// The bytes just after a byte of one kind, up to the next stop: `stops`
+// are the places that end a chain (where pairs start, and whatever else
+// the caller wants to end one), `of_kind` those of them of the kind. A bit
+// just after each stop of the kind, added to the bytes that are no stop,
+// carries up to the next stop, over the second byte of its pair and any
+// single bytes between; the result holds the stops so reached. *carried
+// is the same bit from the block before, and is set for the next block
+// when a chain runs out of the top: the block's last stop is of the kind,
+// or there is none and the kind goes on.
+inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std::uint64_t* carried)
+{
+    std::uint64_t sum;
+    bool out = __builtin_add_overflow(~stops, (of_kind << 1) | *carried, &sum);
+    *carried = static_cast<std::uint64_t>(out) | (of_kind >> (SCAN_BLOCK - 1));
+    return sum & stops;
+}
+
 // One bit for each byte whose high bit is set in m, the first byte's lowest.
 inline std::uint64_t byte_bits(std::uint64_t m)
 {
