@@ -124,21 +124,6 @@ int open_corpus_for_append()
     fail(APPEND_OPEN_ERROR);
 }
 
-// The size of the regular file open at fd; -1 for anything else.
-long long file_size(int fd)
-{
-#if defined(_WIN32)
-    struct _stati64 st;
-    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
-        return -1;
-#else
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-#endif
-    return static_cast<long long>(st.st_size);
-}
-
 // Whether the last line of the file, `size` bytes long, has no line end: a
 // hand-written corpus, or one that a run left torn when it was stopped in
 // the middle of its write.
@@ -191,7 +176,16 @@ void put_message(const char* message)
 
 long long corpus_file_size(int fd)
 {
-    return file_size(fd);
+#if defined(_WIN32)
+    struct _stati64 st;
+    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+#endif
+    return static_cast<long long>(st.st_size);
 }
 
 bool write_or_undo(int fd, const unsigned char* bytes, int count, long long before)
@@ -208,7 +202,7 @@ bool write_or_undo(int fd, const unsigned char* bytes, int count, long long befo
     // Cut back only when the file grew by exactly these bytes: what anyone
     // else wrote stays. When even the cut fails, the next append starts on
     // a line of its own, and the torn line is all that is lost.
-    if (done > 0 && before >= 0 && file_size(fd) == before + done)
+    if (done > 0 && before >= 0 && corpus_file_size(fd) == before + done)
         truncate_file(fd, before);
     return false;
 }
@@ -272,7 +266,7 @@ void append_morphemes(const unsigned char* text)
     if (count > 0) {
         if (!lock_file(fd))
             fail(APPEND_LOCK_ERROR);
-        long long size = file_size(fd);
+        long long size = corpus_file_size(fd);
         if (ends_inside_a_line(fd, size)) {
             morphemes -= LINE_END_SIZE;
             count += LINE_END_SIZE;

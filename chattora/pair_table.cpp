@@ -52,8 +52,6 @@ int read_some(int fd, unsigned char* to, int count)
     return got;
 }
 
-// Makes sure that a whole word from `at` on is in the buffer, or all the rest
-// of the file.
 // How much to read next: a block, or less where the file's size says that
 // it ends, or the buffer does.
 int next_read(const reading* r)

@@ -1,6 +1,7 @@
 // The two options that every program of the suite answers when it is given
-// nothing else: --help and --version. Any other argument means what it
-// always meant (a file name for sonifex, nothing at all for the others).
+// nothing else: --help and --version. Any other command line is the
+// program's own: a file name for sonifex, file operands for runsift and
+// morphcut, a usage error for chattora.
 #ifndef PLATFORM_COMMAND_LINE_H
 #define PLATFORM_COMMAND_LINE_H
 

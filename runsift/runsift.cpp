@@ -3,8 +3,9 @@
 // Reads its files (standard input when there are none) as one input, up to
 // its end or its first 0xFF byte, and writes each run of kanji or of
 // katakana (the long-vowel mark counts as katakana), with a line end where
-// a run gives way to another class. Everything else is dropped. Input is read a buffer at a time, so any size works in fixed
-// memory; an input that fits one buffer is read whole before output starts.
+// a run gives way to another class. Everything else is dropped. Input is
+// read a buffer at a time, so any size works in fixed memory; an input that
+// fits one buffer is read whole before output starts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
