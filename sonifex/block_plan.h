@@ -91,18 +91,22 @@ __attribute__((always_inline)) inline int read_block_values(const unsigned char*
     return plan.taken;
 }
 
-// Reads whole plain blocks from p on while they lie before end; returns
-// where it stopped, at the start of a value or of what is not plain.
-// Always inlined into the way's own entry, which has the way's
-// instructions, so that SCAN is inlined into the loop in turn.
-template <block_scanner SCAN>
+using block_values = int (*)(const unsigned char* p, long long offset, unsigned char* samples, int* count,
+                             place* at);
+
+// Reads whole plain blocks from p on while they lie before end, each by
+// BLOCK_VALUES (read_block_values or a way's own); returns where it
+// stopped, at the start of a value or of what is not plain. Always inlined
+// into the way's own entry, which has the way's instructions, so that the
+// block is inlined into the loop in turn.
+template <block_values BLOCK_VALUES>
 __attribute__((always_inline)) inline const unsigned char* read_blocks(const unsigned char* p,
                                                                        const unsigned char* end, long long offset,
                                                                        unsigned char* samples, int* count,
                                                                        place* at)
 {
     while (end - p >= BLOCK) {
-        int taken = read_block_values<SCAN>(p, offset, samples, count, at);
+        int taken = BLOCK_VALUES(p, offset, samples, count, at);
         if (taken == 0)
             break;
         p += taken;

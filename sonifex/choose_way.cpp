@@ -8,14 +8,10 @@ namespace {
 // The level of vector instructions that each way needs.
 constexpr simd_level NEEDS[SAMPLE_WAYS] = {SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512};
 
+// The bytes are always built in; a block way is where it has a reader.
 bool is_built_in(sample_way way)
 {
-#if defined(SUITE_SIMD_X86)
-    (void)way;
-    return true;
-#else
-    return way == SAMPLE_BYTES;
-#endif
+    return way == SAMPLE_BYTES || block_reader_of(way) != nullptr;
 }
 
 }  // namespace

@@ -134,14 +134,7 @@ AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset,
 AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
                                            unsigned char* samples, int* count, place* at)
 {
-    while (end - p >= BLOCK) {
-        int taken = read_block_values_avx2(p, offset, samples, count, at);
-        if (taken == 0)
-            break;
-        p += taken;
-        offset += taken;
-    }
-    return p;
+    return read_blocks<read_block_values_avx2>(p, end, offset, samples, count, at);
 }
 
 #undef AVX2

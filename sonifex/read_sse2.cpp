@@ -111,5 +111,5 @@ block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
 const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned char* end, long long offset,
                                       unsigned char* samples, int* count, place* at)
 {
-    return read_blocks<scan_block_sse2>(p, end, offset, samples, count, at);
+    return read_blocks<read_block_values<scan_block_sse2>>(p, end, offset, samples, count, at);
 }
