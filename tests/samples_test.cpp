@@ -168,11 +168,6 @@ bool every_way_reads_as_reference(const std::string& input)
     return every_way_reads_as(input, reference_samples(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
 }
 
-void expect_every_path_reads_as_reference(const std::string& input)
-{
-    every_way_reads_as_reference(input);
-}
-
 // Plain input of every shape the block readers treat apart: short values,
 // values of 9 to 20 digits, values longer than a block, signs, and white
 // space of every kind in runs long and short.
@@ -199,7 +194,7 @@ TEST_F(ReadSamples, PlainInputOfEveryShape)
 {
     for (unsigned seed = 1; seed <= 4; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        expect_every_path_reads_as_reference(plain_text(seed, 200000));
+        every_way_reads_as_reference(plain_text(seed, 200000));
     }
 }
 
@@ -215,7 +210,7 @@ TEST_F(ReadSamples, BadValueNearEdges)
             SCOPED_TRACE("at " + std::to_string(start) + ": " + b);
             // The value before it ends with a blank just before `start`.
             std::string input = before.substr(0, start - 1) + " " + b + " 5 6";
-            expect_every_path_reads_as_reference(input);
+            every_way_reads_as_reference(input);
         }
     }
 }
@@ -234,7 +229,7 @@ TEST_F(ReadSamples, ValuesAcrossEdges)
                 while (input.size() < start - 4)
                     input += "12 ";
                 input += std::string(start - input.size(), ' ') + value + "5 -6\n";
-                expect_every_path_reads_as_reference(input);
+                every_way_reads_as_reference(input);
             }
         }
     }
@@ -247,7 +242,7 @@ TEST_F(ReadSamples, StopsExactlyAtTheLimit)
     std::string input;
     for (int k = 0; k < MAX_SAMPLES + 1000; k++)
         input += std::to_string(k % 300) + (k % 7 == 0 ? "\n" : " ");
-    expect_every_path_reads_as_reference(input);
+    every_way_reads_as_reference(input);
 }
 
 // The limit falls at every place of a block, for blocks full of one-digit
@@ -340,7 +335,7 @@ TEST_F(ReadSamples, CrLfAcrossTheBufferEdge)
     input.resize(65535, ' ');
     input += "\r\n7 x";
     ASSERT_EQ(input.substr(65535, 2), "\r\n");
-    expect_every_path_reads_as_reference(input);
+    every_way_reads_as_reference(input);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 """Helpers for the end-to-end tests: the program under test is the path given
 as the first command-line argument; expected texts are written readably and
 encoded to Shift-JIS here, so the program must emit the bytes itself."""
+import contextlib
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PROGRAM = None
@@ -14,6 +16,26 @@ PROGRAM = None
 # lines with CR LF.
 WINDOWS = os.environ.get("SUITE_WINDOWS") == "1"
 posix_only = unittest.skipIf(WINDOWS, "needs what only POSIX systems have: devices, FIFOs, limits, sh or strace")
+
+
+@contextlib.contextmanager
+def corpus_lock_held(path):
+    """The lock that every writer of the corpus takes, held here for as long
+    as the block runs, as another writer would hold it. A process's locks on
+    a file go with any of its descriptors of that file that it closes: the
+    test reads the file through the one yielded."""
+    import fcntl
+    with open(path, "a+b") as held:
+        fcntl.lockf(held, fcntl.LOCK_EX)
+        yield held
+
+
+def expect_waiting(test, proc, held, content):
+    """The writer `proc` is still waiting for the lock, well inside its wait,
+    and has written nothing: the file still holds `content`."""
+    time.sleep(0.3)
+    test.assertIsNone(proc.poll())
+    test.assertEqual(os.pread(held.fileno(), 1 << 20, 0), content)
 
 
 def sjis(text):

@@ -382,24 +382,18 @@ class Faults(Run):
 class Lock(Run):
     @posix_only
     def test_a_run_waits_for_the_lock_and_appends_once_it_is_free(self):
-        import fcntl
         self.write_corpus(SEED_LINES)
-        with open(self.corpus, "a+b") as held:
-            fcntl.lockf(held, fcntl.LOCK_EX)
+        with common.corpus_lock_held(self.corpus) as held:
             proc = subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.3)  # well inside the run's wait
-            self.assertIsNone(proc.poll())
-            self.assertEqual(os.pread(held.fileno(), 1 << 20, 0), SEED_LINES)  # closing any other descriptor would unlock
+            common.expect_waiting(self, proc, held, SEED_LINES)
         out, err = proc.communicate(timeout=60)
         self.assertEqual((proc.returncode, err), (0, b""))
         self.assertEqual(self.corpus_bytes(), SEED_LINES + self.stored_by(out))
 
     @posix_only
     def test_a_lock_kept_by_another_program_ends_the_run_without_a_write(self):
-        import fcntl
         self.write_corpus(SEED_LINES)
-        with open(self.corpus, "a+b") as held:
-            fcntl.lockf(held, fcntl.LOCK_EX)
+        with common.corpus_lock_held(self.corpus):
             result = self.run_in()
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", LOCK_ERROR))
         self.assertEqual(self.corpus_bytes(), SEED_LINES)

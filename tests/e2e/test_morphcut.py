@@ -1,6 +1,5 @@
 """morphcut end to end: its output against chattora's own appends and
 against the splitter applied to each whole line."""
-import fcntl
 import os
 import random
 import resource
@@ -166,20 +165,16 @@ class IntoACorpus(unittest.TestCase):
     @posix_only
     def test_it_waits_for_the_lock_and_appends_once_it_is_free(self):
         self.write_corpus(SEED_LINES)
-        with open(self.corpus, "ab") as out, open(self.corpus, "a+b") as held:
-            fcntl.lockf(held, fcntl.LOCK_EX)
+        with open(self.corpus, "ab") as out, common.corpus_lock_held(self.corpus) as held:
             proc = self.start(out)
-            time.sleep(0.3)  # well inside its wait
-            self.assertIsNone(proc.poll())
-            self.assertEqual(os.pread(held.fileno(), 1 << 20, 0), SEED_LINES)  # closing any other descriptor would unlock
+            common.expect_waiting(self, proc, held, SEED_LINES)
         self.assertEqual((proc.wait(timeout=60), proc.stderr.read()), (0, b""))
         self.assertEqual(self.corpus_bytes(), SEED_LINES + expected(TEXT))
 
     @posix_only
     def test_a_lock_kept_by_another_program_ends_it_without_a_write(self):
         self.write_corpus(SEED_LINES)
-        with open(self.corpus, "ab") as out, open(self.corpus, "a+b") as held:
-            fcntl.lockf(held, fcntl.LOCK_EX)
+        with open(self.corpus, "ab") as out, common.corpus_lock_held(self.corpus):
             proc = self.start(out)
             status = proc.wait(timeout=60)
         self.assertEqual((status, proc.stderr.read()), (1, LOCK_ERROR))
