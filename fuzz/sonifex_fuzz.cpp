@@ -1,6 +1,6 @@
 // Random bytes through the real sample reader, each of its ways that the
-// host can run, checked
-// value by value against a plain reading of the same syntax.
+// host can run, checked value by value against a plain reading of the same
+// syntax.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

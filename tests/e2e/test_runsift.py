@@ -45,7 +45,6 @@ class Examples(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
 
 
-
 class Files(unittest.TestCase):
     """File operands are read in order as one input, as cat joins them."""
 
@@ -282,7 +281,6 @@ class Options(unittest.TestCase):
     @posix_only
     def test_help_and_version_to_a_full_device(self):
         common.check_options_to_a_full_device(self, WRITE_ERROR)
-
 
 
 if __name__ == "__main__":
