@@ -23,8 +23,8 @@
 #endif
 
 #include "chattora.h"
-#include "sjis_blocks.h"
 #include "command_line.h"
+#include "cut.h"
 #include "file_lock.h"
 #include "input_files.h"
 #include "std_streams.h"
@@ -41,7 +41,7 @@ const char HELP[] =
     "to a file, it takes the lock that chattora takes.\n"
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
-    "  --version    print the version and exit\n"
+    "  --version    print the version and the fast path taken, and exit\n"
     "\n"
     "Text in and out and the messages are Shift-JIS (code page 932). From UTF-8:\n"
     "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
@@ -58,17 +58,22 @@ const char LOCK_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 constexpr int READ_BLOCK = 65536;
+// A read is cut a piece at a time, so that the output is flushed often
+// enough to leave in writes of about OUTPUT_BLOCK bytes.
+constexpr int CUT_PIECE = 16384;
 // What is on its way to standard output: whole lines leave together, in
-// writes of about OUTPUT_BLOCK bytes. A line longer than that leaves in
+// writes of about OUTPUT_BLOCK bytes. A line longer than half that leaves in
 // several, and the lock is held from the first to the last.
 constexpr int OUTPUT_BLOCK = 65536;
 constexpr int STDOUT_FD = 1;
 struct output {
-    unsigned char bytes[OUTPUT_BLOCK + APPEND_MAX];
+    unsigned char bytes[OUTPUT_BLOCK + cut_output_bound(CUT_PIECE)];
     int length;
     bool lockable;   // a file: every write under the corpus lock
     bool locked;     // a line is on its way out in pieces
 };
+
+static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_PIECE), "the buffer holds the input's end");
 
 output pending;
 
@@ -106,170 +111,17 @@ void flush_lines(bool all)
     pending.length -= cut;
 }
 
-// Room for what one block or one pair can add before the lines are flushed:
-// a block of 32 pairs, each with a line end before and after it, and a line
-// end for every byte.
-constexpr int BLOCK_OUTPUT_MAX = SCAN_BLOCK * (2 + 2 * LINE_END_SIZE) + SCAN_BLOCK * LINE_END_SIZE;
-static_assert(BLOCK_OUTPUT_MAX <= APPEND_MAX, "the output buffer holds a block's output past its block");
-
-// The cutter: chattora's splitter, over the whole input as it streams by.
-// Each input line is one text: a line end goes before each pair whose class
-// differs from that of the pair before it in the line, and before and after
-// each mark (whose follower then starts the next morpheme without one);
-// a line that has given a pair and ends in no mark is closed with one. A
-// lead byte right before a line end, or at the very end of the input,
-// pairs with the zero that ends chattora's text.
-struct cutter {
-    unsigned last_class;  // of the line's last pair
-    unsigned line_open;   // 1: the line has given a pair
-    unsigned after_mark;  // 1: that pair was a mark
-    bool lead_pending;    // the input read so far ends in a lead byte that starts a pair
-    unsigned char lead;
-};
-
-// A line end written, and kept when `yes` is 1: no branch on the text,
-// whose class changes no guess would foresee.
-inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
-{
-    std::memcpy(out, LINE_END, LINE_END_SIZE);
-    return out + yes * LINE_END_SIZE;
-}
-
-// One pair of a line, where the blocks do not reach: after them, and across
-// the end of a read.
-inline unsigned char* cut_pair(cutter* c, unsigned char a, unsigned char b, unsigned char* out)
-{
-    unsigned cls = classify_pair(a, b);
-    unsigned mark = is_mark_pair(a, b) ? 1u : 0u;
-    out = put_line_end_if(out, mark | (c->line_open & (c->after_mark ^ 1u) & (cls != c->last_class)));
-    out[0] = a;
-    out[1] = b;
-    out = put_line_end_if(out + 2, mark);
-    c->last_class = cls;
-    c->after_mark = mark;
-    c->line_open = 1;
-    return out;
-}
-
-inline unsigned char* end_line(cutter* c, unsigned char* out)
-{
-    out = put_line_end_if(out, c->line_open & (c->after_mark ^ 1u));
-    c->line_open = 0;
-    c->after_mark = 0;
-    return out;
-}
-
-// What a block hands the next: the kind of the line's last pair so far, as
-// one bit each, and whether byte 0 is the second byte of the last pair.
-struct block_carry {
-    std::uint64_t kanji, kata, other, mark, any;
-    std::uint64_t second_byte;
-};
-
-block_carry carry_from(const cutter* c)
-{
-    std::uint64_t open = c->line_open;
-    std::uint64_t mark = open & c->after_mark;
-    std::uint64_t plain = open & (c->after_mark ^ 1u);
-    return {plain & (c->last_class == CLASS_KANJI), plain & (c->last_class == CLASS_KATAKANA),
-            plain & (c->last_class == CLASS_OTHER), mark, open, 0};
-}
-
-void carry_to(cutter* c, const block_carry& carry)
-{
-    c->line_open = static_cast<unsigned>(carry.any);
-    c->after_mark = static_cast<unsigned>(carry.mark);
-    c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
-}
-
-// One block of 64 bytes, and the byte after it. The classes of all its
-// bytes come from vector compares, the places of the line ends from a few
-// operations on the masks, and then the bytes are written in order: no
-// pair waits for the one before it.
-unsigned char* cut_block(block_carry* carry, const unsigned char* p, const splitter_masks& m, unsigned char* out)
-{
-    std::uint64_t starts = pair_starts(m.lead & ~carry->second_byte);
-    // A pair whose second byte would be a line end takes the zero instead;
-    // its class is the same either way.
-    std::uint64_t before_line_end = (m.line_end >> 1) | (static_cast<std::uint64_t>(p[SCAN_BLOCK] == '\n') << 63);
-    carry->second_byte = (starts >> 63) & (p[SCAN_BLOCK] != '\n');
-
-    std::uint64_t kanji = m.kanji & starts;
-    std::uint64_t kata = m.katakana & starts;
-    std::uint64_t mark = m.mark & starts;
-    std::uint64_t other = starts & ~kanji & ~kata & ~mark;
-    // A line end stops every chain: its line's pairs have no pair before them.
-    std::uint64_t stops = starts | m.line_end;
-    std::uint64_t after_kanji = after_kind(stops, kanji, &carry->kanji);
-    std::uint64_t after_kata = after_kind(stops, kata, &carry->kata);
-    std::uint64_t after_other = after_kind(stops, other, &carry->other);
-    std::uint64_t after_mark = after_kind(stops, mark, &carry->mark);
-    std::uint64_t after_any = after_kind(stops, starts, &carry->any);
-    std::uint64_t changed = (after_kanji & ~kanji) | (after_kata & ~kata) | (after_other & ~other);
-    std::uint64_t before = mark | (starts & changed & ~after_mark);
-    std::uint64_t closes = m.line_end & after_any & ~after_mark;
-    for (std::uint64_t e = stops; e != 0; e &= e - 1) {
-        int k = __builtin_ctzll(e);
-        if ((m.line_end >> k) & 1) {
-            out = put_line_end_if(out, static_cast<unsigned>((closes >> k) & 1));
-            continue;
-        }
-        out = put_line_end_if(out, static_cast<unsigned>((before >> k) & 1));
-        out[0] = p[k];
-        out[1] = ((before_line_end >> k) & 1) ? 0 : p[k + 1];
-        out = put_line_end_if(out + 2, static_cast<unsigned>((mark >> k) & 1));
-    }
-    return out;
-}
-
-// What the blocks leave of in[from, count), a byte at a time; a lead byte at
-// the very end is left pending for the next read.
-unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
-{
-    for (int i = from; i < count; i++) {
-        unsigned char b = in[i];
-        if (c->lead_pending) {
-            c->lead_pending = false;
-            out = cut_pair(c, c->lead, b == '\n' ? 0 : b, out);
-            if (b != '\n')
-                continue;
-        }
-        if (b == '\n') {
-            out = end_line(c, out);
-        } else if (is_lead_byte(b)) {
-            c->lead_pending = true;
-            c->lead = b;
-        }
-    }
-    return out;
-}
-
 // Cuts in[0, count), which follows whatever went through `c` before, into
-// the output, flushing whole lines as it fills.
+// the output, flushing whole lines as it fills. What is left after a flush
+// is less than OUTPUT_BLOCK, so the next piece always has room.
 void cut_input(cutter* c, const unsigned char* in, int count)
 {
-    int i = 0;
-    if (c->lead_pending && count > 0) {
-        c->lead_pending = false;
-        pending.length = static_cast<int>(cut_pair(c, c->lead, in[0] == '\n' ? 0 : in[0], pending.bytes + pending.length) -
-                                          pending.bytes);
-        i = in[0] == '\n' ? 0 : 1;
-    }
-    block_carry carry = carry_from(c);
-    static splitter_masks masks[READ_BLOCK / SCAN_BLOCK];
-    int blocks = count - i > SCAN_BLOCK ? (count - i - 1) / SCAN_BLOCK : 0;  // each reads the byte after it
-    find_splitter_masks(in + i, blocks, masks);
-    for (int b = 0; b < blocks; b++, i += SCAN_BLOCK) {
-        pending.length = static_cast<int>(cut_block(&carry, in + i, masks[b], pending.bytes + pending.length) - pending.bytes);
+    for (int done = 0; done < count; done += CUT_PIECE) {
+        int piece = count - done < CUT_PIECE ? count - done : CUT_PIECE;
+        pending.length += cut_text(c, in + done, piece, pending.bytes + pending.length);
         if (pending.length >= OUTPUT_BLOCK)
             flush_lines(false);
     }
-    carry_to(c, carry);
-    pending.length = static_cast<int>(cut_tail(c, in, i + static_cast<int>(carry.second_byte), count,
-                                               pending.bytes + pending.length) -
-                                      pending.bytes);
-    if (pending.length >= OUTPUT_BLOCK)
-        flush_lines(false);
 }
 
 }  // namespace
@@ -277,7 +129,7 @@ void cut_input(cutter* c, const unsigned char* in, int count)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "morphcut", HELP);
+    int answered = answer_help_or_version(argc, argv, "morphcut", HELP, cut_way_name(chosen_cut_way()));
     if (answered >= 0)
         return answered;
     binary_stdin();
@@ -285,7 +137,7 @@ int main(int argc, char** argv)
     pending.lockable = is_regular_file(STDOUT_FD);
 
     static unsigned char block[READ_BLOCK];
-    static cutter cut;
+    static cutter cut = CUTTER_START;
     input_files in = input_from(argc, argv, 1);
     for (;;) {
         int got = read_input(&in, block, READ_BLOCK);
@@ -294,11 +146,7 @@ int main(int argc, char** argv)
             break;
     }
     // The input's last line may have no line end.
-    if (cut.lead_pending) {
-        cut.lead_pending = false;
-        pending.length = static_cast<int>(cut_pair(&cut, cut.lead, 0, pending.bytes + pending.length) - pending.bytes);
-    }
-    pending.length = static_cast<int>(end_line(&cut, pending.bytes + pending.length) - pending.bytes);
+    pending.length += finish_cut(&cut, pending.bytes + pending.length);
     flush_lines(true);
     if (close(STDOUT_FD) != 0)
         fail(WRITE_ERROR);

@@ -1,6 +1,6 @@
-// For the AVX2 ways of the programs: a byte mask from a bit mask, and the
-// byte shuffles that gather to the front, in order, the bytes of 8 that a
-// mask selects.
+// For the AVX2 ways of the programs: byte compares and their bit masks, a
+// byte mask from a bit mask, and the byte shuffles that gather to the front,
+// in order, the bytes of 8 that a mask selects.
 #ifndef PLATFORM_AVX2_GATHER_H
 #define PLATFORM_AVX2_GATHER_H
 
@@ -37,6 +37,25 @@ __attribute__((target("avx2"))) inline __m256i byte_mask(std::uint32_t bits)
     const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
     __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
     return _mm256_cmpeq_epi8(_mm256_and_si256(v, select), select);
+}
+
+// 0xFF in each byte from lo to hi, unsigned; lo must not exceed hi.
+__attribute__((target("avx2"))) inline __m256i in_range_256(__m256i v, unsigned char lo, unsigned char hi)
+{
+    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
+    __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
+}
+
+__attribute__((target("avx2"))) inline __m256i equal_to_256(__m256i v, unsigned char value)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
+}
+
+// The bits of a compare of the 32 bytes that lie 32 * lane bytes into a block.
+__attribute__((target("avx2"))) inline std::uint64_t lane_bits(__m256i v, int lane)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
 }
 
 #endif

@@ -5,30 +5,11 @@
 
 #include "avx2_gather.h"
 #include "sift_plan.h"
+#include "sjis_avx2.h"
 
 namespace {
 
 #define BLOCK_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
-
-__attribute__((target(BLOCK_TARGET)))
-inline __m256i in_range(__m256i v, unsigned char lo, unsigned char hi)
-{
-    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
-    __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
-}
-
-__attribute__((target(BLOCK_TARGET)))
-inline __m256i equal_to(__m256i v, unsigned char value)
-{
-    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
-}
-
-__attribute__((target(BLOCK_TARGET)))
-inline std::uint64_t bits(__m256i v, int lane)
-{
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
-}
 
 __attribute__((target(BLOCK_TARGET)))
 block_masks scan_block(const unsigned char* p)
@@ -37,14 +18,12 @@ block_masks scan_block(const unsigned char* p)
     for (int lane = 0; lane < BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
-        __m256i lead = _mm256_or_si256(in_range(v, 0x80, 0x9F), in_range(v, 0xE0, 0xEF));
-        __m256i kanji = _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(KANJI_LEAD_MIN))), v);
-        __m256i kata = _mm256_and_si256(equal_to(v, KATAKANA_LEAD),
-                                        in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
-        __m256i mark = _mm256_and_si256(equal_to(v, LONG_VOWEL_FIRST), equal_to(next, LONG_VOWEL_SECOND));
-        m.lead |= bits(lead, lane);
-        m.kanji |= bits(kanji, lane);
-        m.kata |= bits(_mm256_or_si256(kata, mark), lane);
+                        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
+                                        in_range_256(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
+        __m256i mark = _mm256_and_si256(equal_to_256(v, LONG_VOWEL_FIRST), equal_to_256(next, LONG_VOWEL_SECOND));
+        m.lead |= lane_bits(lead_bytes_256(v), lane);
+        m.kanji |= lane_bits(kanji_leads_256(v), lane);
+        m.kata |= lane_bits(_mm256_or_si256(kata, mark), lane);
     }
     return m;
 }

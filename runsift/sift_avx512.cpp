@@ -4,30 +4,18 @@
 #include <immintrin.h>
 
 #include "sift_plan.h"
+#include "sjis_avx512.h"
 
 namespace {
 
 #define WIDE_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
 
 __attribute__((target(WIDE_TARGET)))
-inline std::uint64_t in_range_512(__m512i v, unsigned char lo, unsigned char hi)
-{
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(lo))),
-                                  _mm512_set1_epi8(static_cast<char>(hi - lo)));
-}
-
-__attribute__((target(WIDE_TARGET)))
-inline std::uint64_t equal_to_512(__m512i v, unsigned char value)
-{
-    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(value)));
-}
-
-__attribute__((target(WIDE_TARGET)))
 inline block_masks scan_block_512(__m512i v, __m512i next)
 {
     block_masks m;
-    m.lead = in_range_512(v, 0x80, 0x9F) | in_range_512(v, 0xE0, 0xEF);
-    m.kanji = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(KANJI_LEAD_MIN)));
+    m.lead = lead_bytes_512(v);
+    m.kanji = kanji_leads_512(v);
     m.kata = (equal_to_512(v, KATAKANA_LEAD) & in_range_512(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX)) |
              (equal_to_512(v, LONG_VOWEL_FIRST) & equal_to_512(next, LONG_VOWEL_SECOND));
     return m;

@@ -78,16 +78,6 @@ struct splitter_masks {
 void find_splitter_masks_words(const unsigned char* p, int blocks, splitter_masks* masks);
 void find_splitter_masks_sse2(const unsigned char* p, int blocks, splitter_masks* masks);
 
-// The widest of them that the processor family has.
-inline void find_splitter_masks(const unsigned char* p, int blocks, splitter_masks* masks)
-{
-#if defined(SUITE_SIMD_X86)
-    find_splitter_masks_sse2(p, blocks, masks);
-#else
-    find_splitter_masks_words(p, blocks, masks);
-#endif
-}
-
 // Where the pair a, b sits in a table of all pairs, indexed by its two
 // bytes read as one 16-bit number in the machine's own order.
 constexpr int pair_index(int a, int b)

@@ -115,8 +115,11 @@ class Failures(unittest.TestCase):
 
     @posix_only
     def test_help_and_version_read_no_input(self):
-        version = os.environ["SUITE_VERSION"]
-        common.check_options_read_nothing(self, "morphcut [FILE]...", f"morphcut {version}\n".encode(), sjis("漢字"))
+        version = f"morphcut {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
+        common.check_options_read_nothing(self, "morphcut [FILE]...", version, sjis("漢字"))
+
+    def test_the_fast_path_can_be_narrowed_and_never_widened(self):
+        common.check_fast_path_narrows(self, "words")
 
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind

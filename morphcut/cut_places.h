@@ -1,0 +1,48 @@
+// What the x86 vector ways share: each byte of a block is given two places
+// in the output, a first and a second, and the places in use are packed in
+// order. Where a pair starts, the first place is the line end before it and
+// the second its first byte; at its second byte, the first place is that
+// byte (the zero, for a line end) and the second the line end after it, of
+// a mark or of the line the byte ends; at a line end of its own, the first
+// place is that line end. Only a line end of one byte fits a place.
+#ifndef MORPHCUT_CUT_PLACES_H
+#define MORPHCUT_CUT_PLACES_H
+
+#include "cut_plan.h"
+
+static_assert(LINE_END_SIZE == 1 && LINE_END[0] == '\n', "a line end takes one place");
+
+// The places in use, bit k for byte k, and the second bytes that go out as
+// the zero.
+struct block_places {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::uint64_t zeroed;
+};
+
+// The second bytes of the pairs that start in the block lie in it, except
+// that of a pair at the last byte, which finish_places writes.
+inline block_places plan_places(const block_cuts& cuts)
+{
+    std::uint64_t seconds = cuts.starts << 1;
+    std::uint64_t own_line_ends = cuts.line_end & ~seconds;
+    block_places places;
+    places.zeroed = seconds & cuts.line_end;
+    places.first = (cuts.starts & cuts.before) | seconds | (own_line_ends & cuts.closes);
+    places.second = cuts.starts | (seconds & ((cuts.marks << 1) | (cuts.line_end & cuts.closes)));
+    return places;
+}
+
+// What belongs past the block's last byte: the second byte of a pair that
+// starts there (the zero, before a line end) and the line end after a mark.
+inline unsigned char* finish_places(const unsigned char* p, const block_cuts& cuts, unsigned char* out)
+{
+    unsigned char next = p[SCAN_BLOCK];
+    *out = next == '\n' ? 0 : next;
+    out += cuts.starts >> (SCAN_BLOCK - 1);
+    *out = '\n';
+    out += cuts.marks >> (SCAN_BLOCK - 1);
+    return out;
+}
+
+#endif

@@ -1,0 +1,82 @@
+// What every way of cutting shares: the splitter's rules a byte at a time,
+// which every way must equal and which each uses for what its blocks leave.
+#ifndef MORPHCUT_CUT_PLAIN_H
+#define MORPHCUT_CUT_PLAIN_H
+
+#include <cstring>
+
+#include "cut.h"
+
+// A line end written, and kept when `yes` is 1: no branch on the text,
+// whose class changes no guess would foresee.
+inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
+{
+    std::memcpy(out, LINE_END, LINE_END_SIZE);
+    return out + yes * LINE_END_SIZE;
+}
+
+// One pair of a line.
+inline unsigned char* cut_pair(cutter* c, unsigned char a, unsigned char b, unsigned char* out)
+{
+    unsigned cls = classify_pair(a, b);
+    unsigned mark = is_mark_pair(a, b) ? 1u : 0u;
+    out = put_line_end_if(out, mark | (c->line_open & (c->after_mark ^ 1u) & (cls != c->last_class)));
+    out[0] = a;
+    out[1] = b;
+    out = put_line_end_if(out + 2, mark);
+    c->last_class = cls;
+    c->after_mark = mark;
+    c->line_open = 1;
+    return out;
+}
+
+inline unsigned char* end_line(cutter* c, unsigned char* out)
+{
+    out = put_line_end_if(out, c->line_open & (c->after_mark ^ 1u));
+    c->line_open = 0;
+    c->after_mark = 0;
+    return out;
+}
+
+// in[from, count) a byte at a time; a lead byte at the very end is left
+// pending for the next piece.
+inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
+{
+    for (int i = from; i < count; i++) {
+        unsigned char b = in[i];
+        if (c->lead_pending) {
+            c->lead_pending = false;
+            out = cut_pair(c, c->lead, b == '\n' ? 0 : b, out);
+            if (b != '\n')
+                continue;
+        }
+        if (b == '\n') {
+            out = end_line(c, out);
+        } else if (is_lead_byte(b)) {
+            c->lead_pending = true;
+            c->lead = b;
+        }
+    }
+    return out;
+}
+
+// A lead byte pending from the piece before pairs with this piece's first
+// byte, or with the zero when that is a line end. Returns where the piece
+// goes on: past that byte, or at the line end, which is still to be cut.
+inline int take_pending(cutter* c, const unsigned char* in, int count, unsigned char** out)
+{
+    if (!c->lead_pending || count == 0)
+        return 0;
+    c->lead_pending = false;
+    *out = cut_pair(c, c->lead, in[0] == '\n' ? 0 : in[0], *out);
+    return in[0] == '\n' ? 0 : 1;
+}
+
+// The way entries, one source each: 64-bit words on every processor, and
+// the x86 ways.
+int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out);
+int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out);
+int cut_text_avx2(cutter* c, const unsigned char* in, int count, unsigned char* out);
+int cut_text_avx512(cutter* c, const unsigned char* in, int count, unsigned char* out);
+
+#endif

@@ -1,0 +1,9 @@
+// The way of every x86-64: a block's classes from SSE2 compares, and the
+// pairs written one by one; on Windows, whose line ends are two bytes, the
+// widest way.
+#include "cut_stops.h"
+
+int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out)
+{
+    return cut_blocks<cut_block_by_stops<find_splitter_masks_sse2>>(c, in, count, out);
+}
