@@ -2,6 +2,7 @@
 beside the floor (a static program that reads the input and writes as much
 to standard output) and cat of the same file."""
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -13,7 +14,7 @@ TOTAL = 10 * 1000 * 1000
 
 
 def main():
-    morphcut, floor = sys.argv[1:3]
+    morphcut, cut_paths, floor = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "text.sjis")
         japanese_text.write_file(path, TOTAL, unique=TOTAL)
@@ -26,6 +27,8 @@ def main():
         times = timing.compare(f"morphcut: {size / 1e6:.1f} MB of Shift-JIS text", rows, runs=11)
         for row, t in zip(rows[2:], times[2:]):
             print(f"  {row.name}: {size / t / 1e6:.0f} MB/s")
+        sys.stdout.flush()
+        subprocess.run([cut_paths, path], check=True)
 
 
 if __name__ == "__main__":

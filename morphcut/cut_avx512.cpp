@@ -40,7 +40,7 @@ inline unsigned char* cut_block_512(block_carry* carry, const unsigned char* p, 
     block_cuts cuts = plan_block(carry, scan_block_512(v, _mm512_loadu_si512(p + 1)), p[SCAN_BLOCK]);
     block_places places = plan_places(cuts);
     const __m512i newline = _mm512_set1_epi8('\n');
-    __m512i first = _mm512_maskz_mov_epi8(~places.zeroed, _mm512_mask_blend_epi8(cuts.starts, v, newline));
+    __m512i first = _mm512_maskz_mov_epi8(~cuts.line_end, _mm512_mask_blend_epi8(cuts.starts, v, newline));
     __m512i second = _mm512_mask_blend_epi8(cuts.starts, newline, v);
     // Each 128-bit lane interleaves 8 bytes of each: with the quarters of
     // both in the order 0, 4, 1, 5, ..., the low halves give the places of

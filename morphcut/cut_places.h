@@ -3,8 +3,11 @@
 // order. Where a pair starts, the first place is the line end before it and
 // the second its first byte; at its second byte, the first place is that
 // byte (the zero, for a line end) and the second the line end after it, of
-// a mark or of the line the byte ends; at a line end of its own, the first
-// place is that line end. Only a line end of one byte fits a place.
+// a mark or of the line the byte ends; at a line end of its own, the second
+// place is the line end that closes its line. So every first place is the
+// byte itself, or a line end where a pair starts, or the zero where the byte
+// is a line end; every second place is the byte where a pair starts, else a
+// line end. Only a line end of one byte fits a place.
 #ifndef MORPHCUT_CUT_PLACES_H
 #define MORPHCUT_CUT_PLACES_H
 
@@ -12,12 +15,10 @@
 
 static_assert(LINE_END_SIZE == 1 && LINE_END[0] == '\n', "a line end takes one place");
 
-// The places in use, bit k for byte k, and the second bytes that go out as
-// the zero.
+// The places in use, bit k for byte k.
 struct block_places {
     std::uint64_t first;
     std::uint64_t second;
-    std::uint64_t zeroed;
 };
 
 // The second bytes of the pairs that start in the block lie in it, except
@@ -25,11 +26,9 @@ struct block_places {
 inline block_places plan_places(const block_cuts& cuts)
 {
     std::uint64_t seconds = cuts.starts << 1;
-    std::uint64_t own_line_ends = cuts.line_end & ~seconds;
     block_places places;
-    places.zeroed = seconds & cuts.line_end;
-    places.first = (cuts.starts & cuts.before) | seconds | (own_line_ends & cuts.closes);
-    places.second = cuts.starts | (seconds & ((cuts.marks << 1) | (cuts.line_end & cuts.closes)));
+    places.first = (cuts.starts & cuts.before) | seconds;
+    places.second = cuts.starts | (seconds & (cuts.marks << 1)) | (cuts.line_end & cuts.closes);
     return places;
 }
 
