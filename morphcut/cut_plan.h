@@ -10,9 +10,10 @@
 #include "sjis_blocks.h"
 
 // What a block hands the next: the kind of the line's last pair so far, as
-// one bit each, and whether byte 0 is the second byte of the last pair.
+// one bit each (a mark is of the other kind too, and also a mark), and
+// whether byte 0 is the second byte of the last pair.
 struct block_carry {
-    std::uint64_t kanji, kata, other, mark, any;
+    std::uint64_t kanji, kata, other, mark;
     std::uint64_t second_byte;
 };
 
@@ -22,12 +23,12 @@ inline block_carry carry_from(const cutter* c)
     std::uint64_t mark = open & c->after_mark;
     std::uint64_t plain = open & (c->after_mark ^ 1u);
     return {plain & (c->last_class == CLASS_KANJI), plain & (c->last_class == CLASS_KATAKANA),
-            plain & (c->last_class == CLASS_OTHER), mark, open, 0};
+            (plain & (c->last_class == CLASS_OTHER)) | mark, mark, 0};
 }
 
 inline void carry_to(cutter* c, const block_carry& carry)
 {
-    c->line_open = static_cast<unsigned>(carry.any);
+    c->line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
     c->after_mark = static_cast<unsigned>(carry.mark);
     c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
 }
@@ -54,14 +55,17 @@ inline block_cuts plan_block(block_carry* carry, const splitter_masks& m, unsign
     std::uint64_t kanji = m.kanji & cuts.starts;
     std::uint64_t kata = m.katakana & cuts.starts;
     cuts.marks = m.mark & cuts.starts;
-    std::uint64_t other = cuts.starts & ~kanji & ~kata & ~cuts.marks;
+    // The marks are of the other kind, as their class is: whether a mark's
+    // class differs from its neighbour's never counts, for a mark has a line
+    // end before it and after it anyway.
+    std::uint64_t other = cuts.starts & ~kanji & ~kata;
     // A line end stops every chain: its line's pairs have no pair before them.
     std::uint64_t stops = cuts.starts | m.line_end;
     std::uint64_t after_kanji = after_kind(stops, kanji, &carry->kanji);
     std::uint64_t after_kata = after_kind(stops, kata, &carry->kata);
     std::uint64_t after_other = after_kind(stops, other, &carry->other);
     std::uint64_t after_mark = after_kind(stops, cuts.marks, &carry->mark);
-    std::uint64_t after_any = after_kind(stops, cuts.starts, &carry->any);
+    std::uint64_t after_any = after_kanji | after_kata | after_other;
     std::uint64_t changed = (after_kanji & ~kanji) | (after_kata & ~kata) | (after_other & ~other);
     cuts.before = cuts.marks | (cuts.starts & changed & ~after_mark);
     cuts.line_end = m.line_end;
