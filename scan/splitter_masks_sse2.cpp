@@ -33,7 +33,9 @@ inline std::uint64_t bits(__m128i v, int lane)
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFFu) << (16 * lane);
 }
 
-splitter_masks block_masks(const unsigned char* p)
+}  // namespace
+
+splitter_masks find_splitter_masks_sse2(const unsigned char* p)
 {
     splitter_masks m = {0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
@@ -49,12 +51,4 @@ splitter_masks block_masks(const unsigned char* p)
         m.line_end |= bits(equal_to(v, '\n'), lane);
     }
     return m;
-}
-
-}  // namespace
-
-void find_splitter_masks_sse2(const unsigned char* p, int blocks, splitter_masks* masks)
-{
-    for (int b = 0; b < blocks; b++)
-        masks[b] = block_masks(p + SCAN_BLOCK * b);
 }

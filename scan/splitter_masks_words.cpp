@@ -24,7 +24,9 @@ inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
     return bytes_within_half(w, lo, hi);
 }
 
-splitter_masks block_masks(const unsigned char* p)
+}  // namespace
+
+splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
     splitter_masks m = {lead_bytes(p), 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
@@ -39,12 +41,4 @@ splitter_masks block_masks(const unsigned char* p)
         m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);
     }
     return m;
-}
-
-}  // namespace
-
-void find_splitter_masks_words(const unsigned char* p, int blocks, splitter_masks* masks)
-{
-    for (int b = 0; b < blocks; b++)
-        masks[b] = block_masks(p + SCAN_BLOCK * b);
 }

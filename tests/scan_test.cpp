@@ -156,7 +156,7 @@ splitter_masks plain_splitter_masks(const unsigned char* block)
 // matters after it.
 TEST(SplitterMasks, EveryWayAgainstThePlainRules)
 {
-    using finder = void (*)(const unsigned char*, int, splitter_masks*);
+    using finder = splitter_masks (*)(const unsigned char*);
     std::vector<std::pair<const char*, finder>> ways = {{"words", find_splitter_masks_words}};
 #if defined(SUITE_SIMD_X86)
     ways.emplace_back("sse2", find_splitter_masks_sse2);
@@ -174,8 +174,7 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
         block[at + 1] = seconds[place / SCAN_BLOCK / 256];
         splitter_masks expected = plain_splitter_masks(block);
         for (const auto& way : ways) {
-            splitter_masks got;
-            way.second(block, 1, &got);
+            splitter_masks got = way.second(block);
             SCOPED_TRACE(std::string(way.first) + ": byte " + std::to_string(byte) + " at " + std::to_string(at));
             ASSERT_EQ(got.lead, expected.lead);
             ASSERT_EQ(got.kanji, expected.kanji);
