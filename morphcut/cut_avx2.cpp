@@ -18,7 +18,7 @@ splitter_masks scan_block(const unsigned char* p)
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
-                        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
+        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
                                         in_range_256(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
         __m256i mark = _mm256_and_si256(equal_to_256(v, 0x81), in_range_256(next, 0x41, 0x44));
         m.lead |= lane_bits(lead_bytes_256(v), lane);

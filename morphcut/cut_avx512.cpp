@@ -46,8 +46,7 @@ inline unsigned char* cut_block_512(block_carry* carry, const unsigned char* p, 
     // both in the order 0, 4, 1, 5, ..., the low halves give the places of
     // bytes 0 to 31 and the high halves those of bytes 32 to 63.
     const __m512i quarters = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
-    // (Masked with all ones, which gcc 12 does not take for a read of an
-    // unset register.)
+    // (The masked form, as gcc 12 warns of an unset register in the plain one.)
     first = _mm512_maskz_permutexvar_epi64(0xFF, quarters, first);
     second = _mm512_maskz_permutexvar_epi64(0xFF, quarters, second);
     out = put_half(_mm512_unpacklo_epi8(first, second), static_cast<std::uint32_t>(places.first),

@@ -18,7 +18,7 @@ block_masks scan_block(const unsigned char* p)
     for (int lane = 0; lane < BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
-                        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
+        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
                                         in_range_256(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
         __m256i mark = _mm256_and_si256(equal_to_256(v, LONG_VOWEL_FIRST), equal_to_256(next, LONG_VOWEL_SECOND));
         m.lead |= lane_bits(lead_bytes_256(v), lane);
