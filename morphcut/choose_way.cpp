@@ -32,6 +32,11 @@ cut_fn way_function(cut_way way)
     }
 }
 
+bool is_built_in(int way)
+{
+    return way_function(static_cast<cut_way>(way)) != nullptr;
+}
+
 // Asked once; a plain variable rather than a local static, whose guard
 // would need the C++ runtime.
 cut_fn chosen = nullptr;
@@ -40,16 +45,12 @@ cut_fn chosen = nullptr;
 
 bool can_cut_by(cut_way way)
 {
-    return way_function(way) != nullptr && NEEDS[way] <= host_simd_level();
+    return host_runs_way(way, NEEDS, is_built_in);
 }
 
 cut_way chosen_cut_way()
 {
-    simd_level level = chosen_simd_level();
-    int way = CUT_AVX512;
-    while (way > CUT_WORDS && (way_function(static_cast<cut_way>(way)) == nullptr || NEEDS[way] > level))
-        way--;
-    return static_cast<cut_way>(way);
+    return static_cast<cut_way>(widest_chosen_way(CUT_WAYS, NEEDS, is_built_in));
 }
 
 const char* cut_way_name(cut_way way)

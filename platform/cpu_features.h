@@ -88,4 +88,26 @@ inline simd_level chosen_simd_level()
     return host < allowed ? host : allowed;
 }
 
+// The ways of a fast path are numbered from the plainest, way 0, which
+// needs no vector instructions and is always built in; way w needs the
+// level needs[w], and built_in(w) tells whether this build has it.
+//
+// Whether way w is built in and this host can run it.
+template <class BuiltIn>
+inline bool host_runs_way(int way, const simd_level* needs, BuiltIn built_in)
+{
+    return built_in(way) && needs[way] <= host_simd_level();
+}
+
+// The widest of `ways` ways that is built in and that the chosen level allows.
+template <class BuiltIn>
+inline int widest_chosen_way(int ways, const simd_level* needs, BuiltIn built_in)
+{
+    simd_level level = chosen_simd_level();
+    int way = ways - 1;
+    while (way > 0 && (!built_in(way) || needs[way] > level))
+        way--;
+    return way;
+}
+
 #endif

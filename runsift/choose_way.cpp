@@ -32,6 +32,11 @@ sift_fn way_function(sift_way way)
     }
 }
 
+bool is_built_in(int way)
+{
+    return way_function(static_cast<sift_way>(way)) != nullptr;
+}
+
 // Asked once; a plain variable rather than a local static, whose guard
 // would need the C++ runtime.
 sift_fn chosen = nullptr;
@@ -40,16 +45,12 @@ sift_fn chosen = nullptr;
 
 bool can_sift_by(sift_way way)
 {
-    return way_function(way) != nullptr && NEEDS[way] <= host_simd_level();
+    return host_runs_way(way, NEEDS, is_built_in);
 }
 
 sift_way chosen_sift_way()
 {
-    simd_level level = chosen_simd_level();
-    int way = SIFT_AVX512;
-    while (way > SIFT_WORDS && (way_function(static_cast<sift_way>(way)) == nullptr || NEEDS[way] > level))
-        way--;
-    return static_cast<sift_way>(way);
+    return static_cast<sift_way>(widest_chosen_way(SIFT_WAYS, NEEDS, is_built_in));
 }
 
 const char* sift_way_name(sift_way way)

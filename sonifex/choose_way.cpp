@@ -9,9 +9,9 @@ namespace {
 constexpr simd_level NEEDS[SAMPLE_WAYS] = {SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512};
 
 // The bytes are always built in; a block way is where it has a reader.
-bool is_built_in(sample_way way)
+bool is_built_in(int way)
 {
-    return way == SAMPLE_BYTES || block_reader_of(way) != nullptr;
+    return way == SAMPLE_BYTES || block_reader_of(static_cast<sample_way>(way)) != nullptr;
 }
 
 }  // namespace
@@ -37,16 +37,12 @@ block_reader block_reader_of(sample_way way)
 
 bool can_read_samples_by(sample_way way)
 {
-    return is_built_in(way) && NEEDS[way] <= host_simd_level();
+    return host_runs_way(way, NEEDS, is_built_in);
 }
 
 sample_way chosen_sample_way()
 {
-    simd_level level = chosen_simd_level();
-    int way = SAMPLE_AVX512;
-    while (way > SAMPLE_BYTES && (!is_built_in(static_cast<sample_way>(way)) || NEEDS[way] > level))
-        way--;
-    return static_cast<sample_way>(way);
+    return static_cast<sample_way>(widest_chosen_way(SAMPLE_WAYS, NEEDS, is_built_in));
 }
 
 const char* sample_way_name(sample_way way)
