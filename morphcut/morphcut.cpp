@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -77,12 +76,6 @@ static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_PIECE), "the buffer holds t
 
 output pending;
 
-bool is_regular_file(int fd)
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
-}
-
 // Writes out the lines that are whole, or everything when `all`. A line
 // that would still fill half the buffer goes in part.
 void flush_lines(bool all)
@@ -101,7 +94,9 @@ void flush_lines(bool all)
             fail(LOCK_ERROR);
         pending.locked = true;
     }
-    if (!write_or_undo(STDOUT_FD, pending.bytes, cut, corpus_file_size(STDOUT_FD)))
+    // Only a file is cut back; its size is asked under the lock.
+    long long before = pending.lockable ? corpus_file_size(STDOUT_FD) : -1;
+    if (!write_or_undo(STDOUT_FD, pending.bytes, cut, before))
         fail(WRITE_ERROR);
     if (pending.locked && pending.bytes[cut - 1] == '\n') {
         unlock_file(STDOUT_FD);
@@ -134,7 +129,7 @@ int main(int argc, char** argv)
         return answered;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
-    pending.lockable = is_regular_file(STDOUT_FD);
+    pending.lockable = corpus_file_size(STDOUT_FD) >= 0;
 
     static unsigned char block[READ_BLOCK];
     static cutter cut = CUTTER_START;
