@@ -24,6 +24,7 @@
 #include "file_lock.h"
 #include "message_line.h"
 #include "sjis_scan.h"
+#include "write_all.h"
 
 const char MORPHEME_FILE[] = "morph.txt";
 
@@ -151,15 +152,6 @@ bool truncate_file(int fd, long long size)
 #endif
 }
 
-int write_some(int fd, const unsigned char* bytes, int count)
-{
-#if defined(_WIN32)
-    return _write(fd, bytes, static_cast<unsigned>(count));
-#else
-    return static_cast<int>(write(fd, bytes, static_cast<std::size_t>(count)));
-#endif
-}
-
 }  // namespace
 
 void put_message(const char* message)
@@ -190,13 +182,7 @@ long long corpus_file_size(int fd)
 
 bool write_or_undo(int fd, const unsigned char* bytes, int count, long long before)
 {
-    int done = 0;
-    while (done < count) {
-        int n = write_some(fd, bytes + done, count - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    int done = write_all(fd, bytes, count);
     if (done == count)
         return true;
     // Cut back only when the file grew by exactly these bytes: what anyone

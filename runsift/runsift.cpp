@@ -20,6 +20,7 @@
 #include "input_files.h"
 #include "sift.h"
 #include "std_streams.h"
+#include "write_all.h"
 
 namespace {
 
@@ -73,17 +74,8 @@ int read_block(input_files* in, unsigned char* buffer, bool* ended)
 
 void write_out(const unsigned char* bytes, int count)
 {
-    while (count > 0) {
-#if defined(_WIN32)
-        int written = _write(STDOUT_FD, bytes, static_cast<unsigned>(count));
-#else
-        int written = static_cast<int>(write(STDOUT_FD, bytes, static_cast<std::size_t>(count)));
-#endif
-        if (written <= 0)
-            fail(WRITE_ERROR);
-        bytes += written;
-        count -= written;
-    }
+    if (write_all(STDOUT_FD, bytes, count) != count)
+        fail(WRITE_ERROR);
 }
 
 }  // namespace
