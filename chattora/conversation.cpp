@@ -9,6 +9,11 @@
 
 #include "chattora.h"
 #include "command_line.h"
+#include "morpheme_file.h"
+#include "pair_table.h"
+#include "random_choice.h"
+#include "sentence_walk.h"
+#include "start_word.h"
 #include "std_streams.h"
 
 namespace {
@@ -58,7 +63,7 @@ void finish_line()
 
 int main(int argc, char** argv)
 {
-    prepare_std_streams();
+    int closed = prepare_std_streams();
     int answered = answer_help_or_version(argc, argv, "chattora", HELP);
     if (answered >= 0)
         return answered;
@@ -67,9 +72,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A transcript that cannot be written must not grow the corpus, nor a
+    // corpus that cannot be read.
+    if (closed & STDOUT_CLOSED)
+        fail(WRITE_ERROR);
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];
     static pair_table table;
+    check_pair_table(&table);
 
     seed_random(RANDOM_SEED);
     std::memcpy(text, SEED_SENTENCE, sizeof SEED_SENTENCE);

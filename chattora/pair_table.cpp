@@ -16,8 +16,13 @@
 #include <unistd.h>
 #endif
 
+#include "pair_table.h"
+
+#include <fcntl.h>
+
 #include "byte_words.h"
-#include "chattora.h"
+#include "corpus_file.h"
+#include "morpheme_file.h"
 
 namespace {
 
@@ -188,11 +193,10 @@ void start_afresh(pair_table* t)
 
 reading open_or_fail()
 {
-    long long size = -1;
-    int fd = open_corpus_for_reading(&size);
-    if (fd < 0)
+    opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
+    if (c.fd < 0)
         fail(CORPUS_MISSING_ERROR);
-    return {fd, size, 0, false};
+    return {c.fd, c.size, 0, false};
 }
 
 // Back to the start of the file, for a load from nothing.
@@ -204,32 +208,51 @@ void read_again(reading* r)
     r->over = false;
 }
 
+// Reads the corpus open at r into the table.
+void read_pairs(pair_table* t, reading* r)
+{
+    // What the last load read stands only while the entries are still what
+    // it made of it, and the file still begins with it.
+    bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
+    if (known && same_beginning(&t->loaded, r)) {
+        truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
+    } else {
+        if (known)
+            read_again(r);
+        start_afresh(t);
+    }
+    if (!parse_words(t, r)) {
+        // Start again with an empty table, which a load always fits.
+        read_again(r);
+        start_afresh(t);
+        parse_words(t, r);
+    }
+    close(r->fd);
+    t->loaded.version = t->entries.version;
+}
+
 }  // namespace
 
 int load_pair_table(pair_table* t)
 {
     reading r = open_or_fail();
-    // What the last load read stands only while the entries are still what
-    // it made of it, and the file still begins with it.
-    bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
-    if (known && same_beginning(&t->loaded, &r)) {
-        truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
-    } else {
-        if (known)
-            read_again(&r);
-        start_afresh(t);
-    }
-    if (!parse_words(t, &r)) {
-        // Start again with an empty table, which a load always fits.
-        read_again(&r);
-        start_afresh(t);
-        parse_words(t, &r);
-    }
-    close(r.fd);
-    t->loaded.version = t->entries.version;
+    read_pairs(t, &r);
     if (t->entries.count == MAX_PAIRS)
         put_message(LIMIT_WARNING);
     return t->entries.count;
+}
+
+void check_pair_table(pair_table* t)
+{
+    opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
+    if (c.fd < 0)
+        return;
+    if (c.kind != KIND_REGULAR) {
+        close(c.fd);
+        return;
+    }
+    reading r = {c.fd, c.size, 0, false};
+    read_pairs(t, &r);
 }
 
 void clear_pair_table(pair_table* t)

@@ -4,7 +4,7 @@
 // search that runs long works it out for all words at once.
 #include <cstring>
 
-#include "chattora.h"
+#include "reachability.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 // forever.
 #include <cstring>
 
-#include "chattora.h"
+#include "sentence_walk.h"
+
+#include "random_choice.h"
 
 namespace {
 
@@ -75,11 +77,6 @@ void fill_slot(unsigned char* slot, const unsigned char* word, int n)
 }
 
 }  // namespace
-
-bool is_full_stop(const unsigned char* word, int length)
-{
-    return length >= 2 && word[0] == 0x81 && (word[1] == 0x44 || word[1] == 0x42);
-}
 
 void generate_sentence(unsigned char* word, pair_table* table, unsigned char* text)
 {

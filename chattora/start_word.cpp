@@ -2,7 +2,11 @@
 // was just said or, one draw in five, from what was said before that.
 #include <cstring>
 
+#include "start_word.h"
+
 #include "chattora.h"
+#include "morpheme_file.h"
+#include "random_choice.h"
 #include "sjis_scan.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // word is found without a scan and is exactly the one a scan would find.
 #include <cstring>
 
-#include "chattora.h"
+#include "walk_index.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "chattora.h"
+#include "word_store.h"
 
 namespace {
 
@@ -82,6 +82,11 @@ int find_in_slot(const word_store* t, int slot, const unsigned char* bytes, int 
 }
 
 }  // namespace
+
+bool is_full_stop(const unsigned char* word, int length)
+{
+    return length >= 2 && is_full_stop_pair(word[0], word[1]);
+}
 
 void clear_words(word_store* t)
 {

@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chattora.h"
+#include "morpheme_file.h"
+#include "pair_table.h"
+#include "random_choice.h"
+#include "sentence_walk.h"
+#include "start_word.h"
 #include "fuzz_bytes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #ifndef MORPHCUT_CUT_H
 #define MORPHCUT_CUT_H
 
-#include "chattora.h"
+#include "corpus_file.h"
 #include "sjis_scan.h"
 
 struct cutter {
@@ -31,11 +31,11 @@ constexpr cutter CUTTER_START = {CLASS_OTHER, 0, 0, false, 0};
 // vector ways store up to 128 bytes past what they keep.
 constexpr int cut_output_bound(int in_count)
 {
-    return (in_count + 1) * (1 + LINE_END_SIZE) + 128;
+    return (in_count + 1) * (1 + CORPUS_LINE_END_SIZE) + 128;
 }
 
 // What finish_cut writes at most: a pending pair and its line ends.
-constexpr int CUT_FINISH_MAX = 2 + 3 * LINE_END_SIZE;
+constexpr int CUT_FINISH_MAX = 2 + 3 * CORPUS_LINE_END_SIZE;
 
 // Cuts in[0, count) after whatever went through `c` before, and writes the
 // morphemes at `out`, which must hold cut_output_bound(count) bytes. Returns

@@ -13,7 +13,7 @@
 
 #include "cut_plan.h"
 
-static_assert(LINE_END_SIZE == 1 && LINE_END[0] == '\n', "a line end takes one place");
+static_assert(CORPUS_LINE_END_SIZE == 1 && CORPUS_LINE_END[0] == '\n', "a line end takes one place");
 
 // The places in use, bit k for byte k.
 struct block_places {

@@ -11,8 +11,8 @@
 // whose class changes no guess would foresee.
 inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
 {
-    std::memcpy(out, LINE_END, LINE_END_SIZE);
-    return out + yes * LINE_END_SIZE;
+    std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
+    return out + yes * CORPUS_LINE_END_SIZE;
 }
 
 // One pair of a line.

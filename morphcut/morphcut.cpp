@@ -8,9 +8,10 @@
 // that no text is glued onto the next.
 //
 // Its output is most often appended to a corpus that chattora may be
-// growing at the same time, so it leaves in whole lines only, each write
-// under the corpus lock when the output is a file: no other writer's text
-// can land inside one of its lines.
+// growing at the same time, so it leaves in whole lines, each write through
+// the corpus library that chattora writes through too: under the corpus
+// lock when the output is a file, at its end, on a line of its own. The
+// lock is held for a write only, never while the input is waited for.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +22,11 @@
 #include <unistd.h>
 #endif
 
-#include "chattora.h"
 #include "command_line.h"
+#include "corpus_file.h"
 #include "cut.h"
-#include "file_lock.h"
 #include "input_files.h"
+#include "message_line.h"
 #include "std_streams.h"
 
 namespace {
@@ -61,48 +62,50 @@ constexpr int READ_BLOCK = 65536;
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
 constexpr int CUT_PIECE = 16384;
 // What is on its way to standard output: whole lines leave together, in
-// writes of about OUTPUT_BLOCK bytes. A line longer than half that leaves in
-// several, and the lock is held from the first to the last.
+// writes of about OUTPUT_BLOCK bytes. A line is held until it is whole, so
+// that no other writer's text lands inside it; only a line whose morphemes
+// come to OUTPUT_BLOCK bytes leaves in parts, each part a write of its own.
 constexpr int OUTPUT_BLOCK = 65536;
 constexpr int STDOUT_FD = 1;
 struct output {
-    unsigned char bytes[OUTPUT_BLOCK + cut_output_bound(CUT_PIECE)];
+    // The corpus writer may put a line end before what it writes.
+    unsigned char bytes[CORPUS_LINE_END_SIZE + OUTPUT_BLOCK + cut_output_bound(CUT_PIECE)];
     int length;
-    bool lockable;   // a file: every write under the corpus lock
-    bool locked;     // a line is on its way out in pieces
+    corpus_writer writer;
 };
 
 static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_PIECE), "the buffer holds the input's end");
 
 output pending;
 
+unsigned char* held()
+{
+    return pending.bytes + CORPUS_LINE_END_SIZE;
+}
+
 // Writes out the lines that are whole, or everything when `all`. A line
-// that would still fill half the buffer goes in part.
+// that has come to OUTPUT_BLOCK bytes goes in part, which leaves less than
+// OUTPUT_BLOCK held.
 void flush_lines(bool all)
 {
     int cut = pending.length;
     if (!all) {
-        while (cut > 0 && pending.bytes[cut - 1] != '\n')
+        while (cut > 0 && held()[cut - 1] != '\n')
             cut--;
-        if (pending.length - cut > OUTPUT_BLOCK / 2)
+        if (pending.length - cut >= OUTPUT_BLOCK)
             cut = pending.length;
     }
     if (cut == 0)
         return;
-    if (pending.lockable && !pending.locked) {
-        if (!lock_file(STDOUT_FD))
-            fail(LOCK_ERROR);
-        pending.locked = true;
+    switch (write_corpus(&pending.writer, held(), cut)) {
+    case CORPUS_WRITTEN:
+        break;
+    case CORPUS_NOT_LOCKED:
+        fail_with(LOCK_ERROR);
+    default:
+        fail_with(WRITE_ERROR);
     }
-    // Only a file is cut back; its size is asked under the lock.
-    long long before = pending.lockable ? corpus_file_size(STDOUT_FD) : -1;
-    if (!write_or_undo(STDOUT_FD, pending.bytes, cut, before))
-        fail(WRITE_ERROR);
-    if (pending.locked && pending.bytes[cut - 1] == '\n') {
-        unlock_file(STDOUT_FD);
-        pending.locked = false;
-    }
-    std::memmove(pending.bytes, pending.bytes + cut, static_cast<std::size_t>(pending.length - cut));
+    std::memmove(held(), held() + cut, static_cast<std::size_t>(pending.length - cut));
     pending.length -= cut;
 }
 
@@ -113,7 +116,7 @@ void cut_input(cutter* c, const unsigned char* in, int count)
 {
     for (int done = 0; done < count; done += CUT_PIECE) {
         int piece = count - done < CUT_PIECE ? count - done : CUT_PIECE;
-        pending.length += cut_text(c, in + done, piece, pending.bytes + pending.length);
+        pending.length += cut_text(c, in + done, piece, held() + pending.length);
         if (pending.length >= OUTPUT_BLOCK)
             flush_lines(false);
     }
@@ -129,7 +132,12 @@ int main(int argc, char** argv)
         return answered;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
-    pending.lockable = corpus_file_size(STDOUT_FD) >= 0;
+    // A file is written as a corpus is; what it is must be known.
+    file_kind kind = kind_of(STDOUT_FD);
+    if (kind == KIND_UNKNOWN)
+        fail_with(WRITE_ERROR);
+    int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD) : -1;
+    pending.writer = corpus_writer_of(STDOUT_FD, view, kind);
 
     static unsigned char block[READ_BLOCK];
     static cutter cut = CUTTER_START;
@@ -141,9 +149,10 @@ int main(int argc, char** argv)
             break;
     }
     // The input's last line may have no line end.
-    pending.length += finish_cut(&cut, pending.bytes + pending.length);
+    pending.length += finish_cut(&cut, held() + pending.length);
     flush_lines(true);
+    close_read_view(view, STDOUT_FD);
     if (close(STDOUT_FD) != 0)
-        fail(WRITE_ERROR);
+        fail_with(WRITE_ERROR);
     return in.failed ? 1 : 0;
 }

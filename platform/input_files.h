@@ -4,32 +4,48 @@
 //
 // A file that cannot be opened or read gets a message that names it, and
 // the input goes on with the next one; the filter then ends with status 1,
-// once the others are filtered.
+// once the others are filtered. So does an input that is the very file
+// standard output writes to and still has bytes to read: reading it would
+// read back the filter's own output, for ever.
 #ifndef PLATFORM_INPUT_FILES_H
 #define PLATFORM_INPUT_FILES_H
 
-#include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "file_identity.h"
 #include "message_line.h"
 
 struct input_files {
-    int count;             // the operands
+    int count;              // the operands
     char** names;
-    int next;              // the operand to open next
-    std::FILE* current;    // nullptr between files
-    const char* name;      // of the current file; nullptr for standard input
-    bool failed;           // a file could not be opened or read
+    int next;               // the operand to open next
+    int fd;                 // -1 between files
+    const char* name;       // of the current file; nullptr for standard input
+    bool read_failed;       // a read of the current file failed
+    bool failed;            // a file could not be opened or read
+    file_identity output;   // the file that standard output writes to, if any
 };
+
+constexpr int STDIN_FD = 0;
 
 // The operands argv[first, argc); standard input when there are none.
 inline input_files input_from(int argc, char** argv, int first)
 {
     static char dash[] = "-";
     static char* standard_input[] = {dash};
-    if (argc <= first)
-        return {1, standard_input, 0, nullptr, nullptr, false};
-    return {argc - first, argv + first, 0, nullptr, nullptr, false};
+    input_files in = {argc - first, argv + first, 0, -1, nullptr, false, false, identity_of(1)};
+    if (argc <= first) {
+        in.count = 1;
+        in.names = standard_input;
+    }
+    return in;
 }
 
 namespace input_files_detail {
@@ -43,44 +59,75 @@ const char STDIN_READ_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xF0"
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
+#if defined(_WIN32)
+constexpr int READ_ONLY = _O_RDONLY | _O_BINARY;
+#else
+constexpr int READ_ONLY = O_RDONLY;
+#endif
+
+inline void report_unreadable(input_files* in)
+{
+    if (in->name == nullptr)
+        put_message_line(STDIN_READ_ERROR);
+    else
+        put_message_line(FILE_ERROR, in->name, CANNOT_READ);
+    in->failed = true;
+}
+
+inline void close_current(input_files* in)
+{
+    if (in->fd != STDIN_FD)
+        close(in->fd);
+    in->fd = -1;
+}
+
 // Opens the next operand; false when there is none left.
 inline bool open_next(input_files* in)
 {
-    while (in->current == nullptr) {
+    while (in->fd < 0) {
         if (in->next == in->count)
             return false;
         const char* name = in->names[in->next++];
-        if (std::strcmp(name, "-") == 0) {
-            in->current = stdin;
-            in->name = nullptr;
-        } else if ((in->current = std::fopen(name, "rb")) != nullptr) {
-            in->name = name;
-        } else {
+        bool standard = std::strcmp(name, "-") == 0;
+        in->name = standard ? nullptr : name;
+        in->read_failed = false;
+        in->fd = standard ? STDIN_FD : open(name, READ_ONLY);
+        if (in->fd < 0) {
             put_message_line(FILE_ERROR, name, CANNOT_OPEN);
             in->failed = true;
+        } else if (same_file(identity_of(in->fd), in->output) && has_bytes_left(in->fd)) {
+            report_unreadable(in);
+            close_current(in);
         }
     }
     return true;
 }
 
 // Done with the current file; a read error gets its message.
-inline void close_current(input_files* in)
+inline void finish_current(input_files* in)
 {
-    if (std::ferror(in->current)) {
-        if (in->name == nullptr)
-            put_message_line(STDIN_READ_ERROR);
-        else
-            put_message_line(FILE_ERROR, in->name, CANNOT_READ);
-        in->failed = true;
-    }
-    if (in->current != stdin)
-        std::fclose(in->current);
-    else
-        std::clearerr(stdin);
-    in->current = nullptr;
+    if (in->read_failed)
+        report_unreadable(in);
+    close_current(in);
 }
 
 }  // namespace input_files_detail
+
+// Some bytes of the current file into buffer[0, size): what one read gives,
+// or 0 at its end or after a read error, which finish_current reports.
+inline int read_some(input_files* in, unsigned char* buffer, int size)
+{
+#if defined(_WIN32)
+    int got = _read(in->fd, buffer, static_cast<unsigned>(size));
+#else
+    int got = static_cast<int>(read(in->fd, buffer, static_cast<std::size_t>(size)));
+#endif
+    if (got < 0) {
+        in->read_failed = true;
+        return 0;
+    }
+    return got;
+}
 
 // Fills buffer[0, size) from the input, across files; returns the bytes
 // read, fewer than size only at the end of the whole input.
@@ -88,9 +135,10 @@ inline int read_input(input_files* in, unsigned char* buffer, int size)
 {
     int got = 0;
     while (got < size && input_files_detail::open_next(in)) {
-        got += static_cast<int>(std::fread(buffer + got, 1, static_cast<std::size_t>(size - got), in->current));
-        if (got < size)
-            input_files_detail::close_current(in);
+        int n = read_some(in, buffer + got, size - got);
+        if (n == 0)
+            input_files_detail::finish_current(in);
+        got += n;
     }
     return got;
 }

@@ -28,4 +28,13 @@ inline void put_message_line(const char* first, const char* middle = "", const c
         std::free(line);
 }
 
+// Ends the program with status 1 after one message line; what is already
+// on its way to standard output goes first.
+[[noreturn]] inline void fail_with(const char* message)
+{
+    std::fflush(stdout);
+    put_message_line(message);
+    std::exit(1);
+}
+
 #endif

@@ -26,12 +26,16 @@
 //
 // A write past a file-size limit then fails and is reported like any other
 // write error, instead of killing the program without a word.
-inline void prepare_std_streams()
+//
+// Returns the streams that were closed, a bit each: 1 << fd.
+inline int prepare_std_streams()
 {
+    int closed = 0;
     for (int fd = 0; fd <= 2; fd++) {
 #if defined(_WIN32)
         if (_get_osfhandle(fd) != -1)
             continue;
+        closed |= 1 << fd;
         int filler = _open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
         if (filler >= 0 && filler != fd) {
             _dup2(filler, fd);
@@ -40,6 +44,7 @@ inline void prepare_std_streams()
 #else
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        closed |= 1 << fd;
         // The lowest free descriptor is this one.
         if (open("/", O_RDONLY | O_DIRECTORY) != fd)
             _exit(1);  // nothing safe to write to and nothing opened: give up at once
@@ -48,7 +53,10 @@ inline void prepare_std_streams()
 #if !defined(_WIN32)
     signal(SIGXFSZ, SIG_IGN);
 #endif
+    return closed;
 }
+
+constexpr int STDOUT_CLOSED = 1 << 1;
 
 // Input goes to the programs byte for byte: on Windows the C runtime would
 // otherwise fold CR LF and stop at a 0x1A byte.

@@ -51,12 +51,6 @@ const char HELP[] =
 constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
 constexpr int STDOUT_FD = 1;
 
-[[noreturn]] void fail(const char* message)
-{
-    put_message_line(message);
-    std::exit(1);
-}
-
 // Fills `buffer` with up to RUN_BUFFER_SIZE bytes of the input. Returns the
 // number of data bytes; sets *ended when the input is over: at its end, or
 // at a 0xFF byte, which ends it just as well.
@@ -75,7 +69,7 @@ int read_block(input_files* in, unsigned char* buffer, bool* ended)
 void write_out(const unsigned char* bytes, int count)
 {
     if (write_all(STDOUT_FD, bytes, count) != count)
-        fail(WRITE_ERROR);
+        fail_with(WRITE_ERROR);
 }
 
 }  // namespace
@@ -100,6 +94,6 @@ int main(int argc, char** argv)
     }
     write_out(output, finish_runs(&state, output));
     if (close(STDOUT_FD) != 0)
-        fail(WRITE_ERROR);
+        fail_with(WRITE_ERROR);
     return in.failed ? 1 : 0;
 }

@@ -20,6 +20,16 @@ constexpr unsigned char KATAKANA_TRAIL_MAX = 150;  // 0x83 0x96 is the small ke
 constexpr unsigned char LONG_VOWEL_FIRST = 0x81;   // the long-vowel mark is 0x81 0x5B
 constexpr unsigned char LONG_VOWEL_SECOND = 0x5B;
 
+// The marks that stand alone among the generator's morphemes, all 0x81 and
+// a second byte from 0x41 to 0x44; the two full stops end its utterances.
+constexpr unsigned char MARK_FIRST = 0x81;
+constexpr unsigned char IDEOGRAPHIC_COMMA = 0x41;      // 、
+constexpr unsigned char IDEOGRAPHIC_FULL_STOP = 0x42;  // 。
+constexpr unsigned char FULL_WIDTH_COMMA = 0x43;       // ，
+constexpr unsigned char FULL_WIDTH_FULL_STOP = 0x44;   // ．
+constexpr unsigned char MARK_SECOND_MIN = IDEOGRAPHIC_COMMA;
+constexpr unsigned char MARK_SECOND_MAX = FULL_WIDTH_FULL_STOP;
+
 // 0x80..0x9F or 0xE0..0xEF. 0xF0 and above are deliberately not lead bytes.
 constexpr bool is_lead_byte(unsigned char b)
 {
@@ -42,6 +52,18 @@ constexpr bool is_katakana_pair(unsigned char a, unsigned char b)
 constexpr bool is_katakana_or_long_vowel(unsigned char a, unsigned char b)
 {
     return is_katakana_pair(a, b) | ((a == LONG_VOWEL_FIRST) & (b == LONG_VOWEL_SECOND));
+}
+
+// One of the four marks "．", "。", "，" or "、".
+constexpr bool is_mark_pair(unsigned char a, unsigned char b)
+{
+    return (a == MARK_FIRST) & (b >= MARK_SECOND_MIN) & (b <= MARK_SECOND_MAX);
+}
+
+// "．" or "。".
+constexpr bool is_full_stop_pair(unsigned char a, unsigned char b)
+{
+    return a == MARK_FIRST && (b == FULL_WIDTH_FULL_STOP || b == IDEOGRAPHIC_FULL_STOP);
 }
 
 // The generator's classes: the long-vowel mark is CLASS_OTHER, so katakana

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cut.h"
+#include "morpheme_file.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(Cut, SpecialBytesAtEveryPlaceOfABlockAndOfARead)
 TEST(Cut, ALeadByteAtTheVeryEndPairsWithTheZero)
 {
     // 漢字 then a lone kanji lead: one morpheme with the zero, closed
-    const std::string expected = std::string("\x8A\xBF\x8E\x9A\x8A\0", 6) + LINE_END;
+    const std::string expected = std::string("\x8A\xBF\x8E\x9A\x8A\0", 6) + CORPUS_LINE_END;
     for (int way : host_ways()) {
         EXPECT_EQ(cut_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", WHOLE), expected) << way_name(way);
         EXPECT_EQ(cut_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", {5, 0}), expected) << way_name(way);

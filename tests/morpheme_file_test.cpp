@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "chattora.h"
+#include "morpheme_file.h"
 #include "file_lock.h"
 #include "sjis_text.h"
 #include "work_dir.h"
@@ -166,7 +166,7 @@ TEST_F(Append, WritesNothingWhileAnotherHoldsTheLock)
     write_file("morph.txt", KANJI + "\n");
     int fd = open("morph.txt", O_RDWR);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(lock_file(fd));
+    ASSERT_EQ(try_lock_file(fd), LOCK_TAKEN);
     EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
                 testing::Eq(FILE_ERROR + "\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n"));  // をロックできません
     unlock_file(fd);

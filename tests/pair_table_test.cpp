@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "chattora.h"
+#include "morpheme_file.h"
+#include "pair_table.h"
 #include "sjis_text.h"
 #include "work_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "chattora.h"
+#include "random_choice.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "chattora.h"
+#include "pair_table.h"
+#include "random_choice.h"
+#include "sentence_walk.h"
 #include "sjis_text.h"
 
 namespace {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "chattora.h"
+#include "morpheme_file.h"
+#include "random_choice.h"
+#include "start_word.h"
 #include "sjis_text.h"
 
 namespace {

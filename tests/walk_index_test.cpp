@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "chattora.h"
+#include "pair_table.h"
+#include "sentence_walk.h"
 #include "sjis_text.h"
 
 namespace {

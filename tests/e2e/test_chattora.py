@@ -320,7 +320,7 @@ class Faults(Run):
     @posix_only
     def test_a_failing_close_is_a_failed_write(self):
         self.write_corpus(SEED_LINES)
-        result = self.faulty_run(["close:error=EIO:when=1"])
+        result = self.faulty_run(["close:error=EIO"])
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
 
     @posix_only

@@ -233,7 +233,7 @@ class IntoACorpus(unittest.TestCase):
     def test_a_failing_close_is_a_failed_write(self):
         self.write_corpus(b"")
         with open(self.corpus, "ab") as out:
-            result = run_with_faults([], ["close:error=EIO:when=1"], self.corpus, input=sjis("漢字\n"), stdout=out)
+            result = run_with_faults([], ["close:error=EIO"], self.corpus, input=sjis("漢字\n"), stdout=out)
         if result is None:
             self.skipTest("strace is not installed")
         self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))

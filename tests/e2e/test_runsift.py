@@ -255,7 +255,7 @@ class Failures(unittest.TestCase):
                                         stderr=subprocess.PIPE, preexec_fn=set_limit, timeout=60)
             self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
             with open(path, "wb") as out:
-                result = run_with_faults([], ["close:error=EIO:when=1"], path, input=sjis("漢字"), stdout=out)
+                result = run_with_faults([], ["close:error=EIO"], path, input=sjis("漢字"), stdout=out)
             if result is None:
                 self.skipTest("strace is not installed")
             self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))

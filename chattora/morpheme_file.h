@@ -1,0 +1,39 @@
+// The corpus file and the morpheme splitter: each text is cut into
+// morphemes by character class, one per line, and appended to the corpus
+// file, which only ever grows.
+#ifndef CHATTORA_MORPHEME_FILE_H
+#define CHATTORA_MORPHEME_FILE_H
+
+#include "chattora.h"
+#include "corpus_file.h"
+
+extern const char MORPHEME_FILE[];  // "morph.txt", in the working directory
+
+// The most bytes that one text's morphemes take: each of its at most
+// TEXT_SIZE / 2 pairs gives its two bytes and up to two line ends of two
+// bytes (CR LF where the host's text files have them), and a line end may
+// close the last one.
+constexpr int APPEND_MAX = 6 * (TEXT_SIZE / 2) + CORPUS_LINE_END_SIZE;
+
+// True when the pair at `pair` is one of the marks that stand alone:
+// "．", "。", "，" or "、".
+bool is_punctuation(const unsigned char* pair);
+// The morphemes of a double-byte string, a line end before each new one,
+// written at `out` (room for APPEND_MAX bytes) with the host's text line
+// ends; returns the number of bytes.
+int write_morphemes(const unsigned char* pairs, unsigned char* out);
+// The morphemes of a text of at most TEXT_SIZE - 1 bytes, as write_morphemes.
+int text_morphemes(const unsigned char* text, unsigned char* out);
+// The same, closed with a line end when the morphemes do not end with one.
+int closed_text_morphemes(const unsigned char* text, unsigned char* out);
+// Splits the text into morphemes and appends them to the corpus file in one
+// write, through the corpus library: under the lock that every writer of
+// the corpus takes, on a line of its own. Ends the program with a message
+// when the file cannot be opened, locked or written; a write that falls
+// short leaves the file as it was.
+void append_morphemes(const unsigned char* text);
+
+extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
+extern const char CORPUS_READ_ERROR[];     // nor read
+
+#endif

@@ -1,0 +1,48 @@
+// The pair table, in four parts, and its loader.
+//
+// Each distinct word is stored once and named by a number; an entry is the
+// numbers of two adjacent words. Who changes what:
+//   - the words and the entries: the loader only, or a table built by hand;
+//   - what can be reached from where: the walk, which asks it, and keeps
+//     each answer for as long as the entries stay as they were;
+//   - what the last load read: the loader, which trusts it only while the
+//     entries are still what that load made of it.
+// Both kept answers are tied to the entries' version, which every change
+// of the entries moves on, so that neither can ever be out of date.
+#ifndef CHATTORA_PAIR_TABLE_H
+#define CHATTORA_PAIR_TABLE_H
+
+#include <cstdint>
+
+#include "reachability.h"
+#include "walk_index.h"
+#include "word_store.h"
+
+struct load_memory {
+    std::uint64_t version;     // the entries' version that the last load left; 0: none
+    int stable_bytes;          // the file's bytes up to the end of its last whole line
+    int stable_words;          // the words read up to there
+    int stable_last;           // the last of them, or NO_WORD
+    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + WORD_SIZE + 1 + 65536];
+};
+
+struct pair_table {
+    word_store words;
+    entry_table entries;
+    reachability reach;
+    load_memory loaded;
+};
+
+// An empty table, with a new hash key.
+void clear_pair_table(pair_table* table);
+// Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
+// file, reusing what an earlier load of the same table read; returns the
+// number of entries. Ends the program when the file cannot be opened or read.
+int load_pair_table(pair_table* table);
+// Reads what there is of the corpus file as a load does, with no warning,
+// and keeps it for the next load: a run that cannot read its corpus ends
+// before it appends anything. A corpus that cannot be opened for reading
+// (it does not exist yet, say) is left for the append to create or report.
+void check_pair_table(pair_table* table);
+
+#endif

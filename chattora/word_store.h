@@ -1,0 +1,45 @@
+// The words of the model, each stored once and named by a number, found
+// through a keyed hash.
+#ifndef CHATTORA_WORD_STORE_H
+#define CHATTORA_WORD_STORE_H
+
+#include <cstdint>
+
+#include "chattora.h"
+
+constexpr int MAX_WORDS = 2 * MAX_PAIRS;  // a table of unrelated pairs has two words an entry
+constexpr int NO_WORD = -1;
+
+constexpr int HASH_SLOTS = 16384;  // a power of two
+constexpr int HASH_KEY_WORDS = WORD_SIZE / 4 + 1;  // for the pieces of a word, and one to spread the sum
+
+struct word_store {
+    int count;                 // words 0 to count - 1
+    int start[MAX_WORDS + 1];  // word w is bytes[start[w], start[w + 1])
+    unsigned char bytes[MAX_WORDS * MAX_WORD];
+    bool is_stop[MAX_WORDS];   // begins with "．" or "。"
+    // A hash of the words, keyed afresh for each run, chained.
+    std::uint64_t key[HASH_KEY_WORDS];
+    int head[HASH_SLOTS];      // first word of the slot, plus one; 0 when none
+    int chain[MAX_WORDS];      // the next word of the same slot, plus one
+};
+
+// A word that begins with "．" or "。": it ends an utterance.
+bool is_full_stop(const unsigned char* word, int length);
+
+// No words, and a new hash key.
+void clear_words(word_store* words);
+// The number of the word bytes[0, length), or NO_WORD when there is no such word.
+int find_word(const word_store* words, const unsigned char* bytes, int length);
+// The same, adding the word when it is new; NO_WORD when there is no room for it.
+int intern_word(word_store* words, const unsigned char* bytes, int length);
+inline int word_length(const word_store* words, int w)
+{
+    return words->start[w + 1] - words->start[w];
+}
+inline const unsigned char* word_bytes(const word_store* words, int w)
+{
+    return words->bytes + words->start[w];
+}
+
+#endif

@@ -1,0 +1,87 @@
+// The corpus file that chattora grows and morphcut seeds: how every writer
+// of the suite writes it, and how chattora opens it.
+//
+// Several programs may append to one corpus at once, and the file is all
+// the memory chattora has. So every write of it is made under one lock that
+// each writer takes, at the end of the file whatever flags the shell opened
+// it with, on a line of its own. The lock is held only while writing: a
+// writer never keeps it while it waits on its input. A write that falls
+// short is cut back, but never past what another writer appended.
+//
+// The lock is advisory: nothing that a writer taking it appended is ever
+// cut, but a program that ignores it can append in the two system calls
+// between an undo's check of the size and its cut, and lose what it wrote.
+#ifndef CORPUS_FILE_H
+#define CORPUS_FILE_H
+
+// The corpus is a text file of the host: its line ends are the host's.
+#if defined(_WIN32)
+constexpr char CORPUS_LINE_END[] = "\r\n";
+#else
+constexpr char CORPUS_LINE_END[] = "\n";
+#endif
+constexpr int CORPUS_LINE_END_SIZE = sizeof CORPUS_LINE_END - 1;
+
+// A writer holds the lock for one write; a lock that another program keeps
+// longer must never hang a run.
+constexpr int CORPUS_LOCK_WAIT_MS = 2000;
+
+// What a descriptor is open on. A regular file is written under the lock, at
+// its end, and cut back after a short write; anything else (a pipe, a
+// terminal, /dev/null) just takes the bytes. A descriptor whose kind cannot
+// be told is no place to write a corpus.
+enum file_kind { KIND_REGULAR, KIND_OTHER, KIND_UNKNOWN };
+
+file_kind kind_of(int fd);
+
+// The corpus file opened by name with `flags` (those of open(2); binary on
+// every host) without waiting on it: a FIFO or a socket would make the run
+// wait for a peer, or read what was never written, and is refused like a
+// file that cannot be opened. `fd` is -1 then.
+struct opened_corpus {
+    int fd;
+    file_kind kind;
+    long long size;  // when it was opened, for a regular file; -1 otherwise
+};
+
+opened_corpus open_corpus(const char* name, int flags);
+
+// A descriptor that reads the file that fd writes, for its last byte: fd
+// itself when it is open for reading too, else the file opened anew for
+// reading where the system lets a program do that (its mode may forbid it);
+// -1 where it cannot be read. Kept open as long as fd is written: closing
+// any descriptor of a file ends the process's POSIX locks on it.
+int open_read_view(int fd);
+void close_read_view(int view, int fd);
+
+// One writer of the corpus, over a run of writes to one descriptor.
+struct corpus_writer {
+    int fd;
+    int view;               // reads the same file (see open_read_view); -1: none
+    bool is_file;           // a regular file
+    bool closed_after;      // the caller closes fd after its one write, which ends the lock
+    long long end;          // where this writer's last write ended; -1 before the first
+    long long line_start;   // where the line that it left open begins; -1: it left none
+};
+
+corpus_writer corpus_writer_of(int fd, int view, file_kind kind);
+
+enum corpus_result {
+    CORPUS_WRITTEN,
+    CORPUS_NOT_LOCKED,   // another writer kept the lock, or the file takes none
+    CORPUS_NO_SIZE,      // the file's size could not be asked: nothing written
+    CORPUS_NOT_READ,     // its last byte could not be read: nothing written
+    CORPUS_NOT_WRITTEN,  // the write fell short, and was cut back as far as it may be
+};
+
+// Writes bytes[0, count) to the end of the file, in one write under the
+// lock, which it then releases (unless the caller closes the file next).
+// When the file's last byte is not a line end and is not this writer's own,
+// a line end goes first, into bytes[-CORPUS_LINE_END_SIZE, 0), which must be
+// writable. A write that falls short is undone while the file has grown by
+// nothing but it: back to the start of the line that this writer's earlier
+// writes left open, when nobody has written since they began; else back to
+// where this write began.
+corpus_result write_corpus(corpus_writer* w, unsigned char* bytes, int count);
+
+#endif

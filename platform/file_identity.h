@@ -1,0 +1,63 @@
+// Which file a descriptor is open on, so that a filter can tell when one of
+// its inputs is the very file that its output goes to: reading it would
+// read back what it wrote, and never end.
+#ifndef PLATFORM_FILE_IDENTITY_H
+#define PLATFORM_FILE_IDENTITY_H
+
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+struct file_identity {
+    bool regular;  // a regular file; nothing else is ever the same file here
+    unsigned long long device;
+    unsigned long long index;
+};
+
+inline file_identity identity_of(int fd)
+{
+    file_identity id = {false, 0, 0};
+#if defined(_WIN32)
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return id;
+    id.regular = true;
+    id.device = info.dwVolumeSerialNumber;
+    id.index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.regular = true;
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.index = static_cast<unsigned long long>(st.st_ino);
+#endif
+    return id;
+}
+
+inline bool same_file(const file_identity& a, const file_identity& b)
+{
+    return a.regular && b.regular && a.device == b.device && a.index == b.index;
+}
+
+// Whether the regular file open at fd has bytes after its offset.
+inline bool has_bytes_left(int fd)
+{
+#if defined(_WIN32)
+    long long at = _lseeki64(fd, 0, SEEK_CUR);
+    long long size = _filelengthi64(fd);
+#else
+    struct stat st;
+    long long at = lseek(fd, 0, SEEK_CUR);
+    long long size = fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+#endif
+    return at >= 0 && at < size;
+}
+
+#endif
