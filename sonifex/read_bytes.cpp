@@ -198,6 +198,8 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
             return count;
         }
         unsigned value = read_digits(&src, &p);
+        if (p == nullptr && src.failed)
+            break;  // the read error cut the number short: its digits are not its value
         samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
         if (count == MAX_SAMPLES) {
             put_message_line(LIMIT_WARNING);

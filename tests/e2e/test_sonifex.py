@@ -300,6 +300,25 @@ class Faults(Workdir):
         self.assertEqual((result.returncode, result.stderr), (1, write_error(self.out)))
 
     @posix_only
+    def test_a_number_cut_short_by_a_read_error_is_no_sample(self):
+        # The third read of the input fails: the number that the end of the
+        # second read cuts in two must not become a sample, a value that is
+        # not in the input; the values before it stay.
+        data = b"".join(b"%d\n" % v for v in range(1, 300001))
+        path = os.path.join(self.tmp.name, "numbers.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        with open(path, "rb") as numbers:
+            result = run_with_faults([self.out], ["read:error=EIO:when=3"], path, stdin=numbers)
+        if result is None:
+            self.skipTest("strace is not installed")
+        read = data[:2 * 65536]
+        self.assertNotEqual(read[-1:], b"\n", "the test needs a number across the edge")
+        values = read.split()[:-1]
+        self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
+        self.assertEqual(self.written(), wav([int(v) % 256 for v in values]))
+
+    @posix_only
     def test_a_message_with_a_long_file_name_is_whole(self):
         path = os.path.join(self.tmp.name, "x" * 5000 + ".wav")
         writes = writes_to_stderr([path], b"1")
