@@ -251,13 +251,31 @@ TEST_F(Load, WordsThatLaterLoadsDroppedNeverFillTheTable)
     }
 }
 
-// After its first load, a table changed by hand is loaded afresh.
+// After its first load, a table changed by hand is loaded afresh: what the
+// last load read is no longer what the table holds.
 TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
 {
-    load(JINKOU_MUNOU + "\n" + WO + "\n");
-    int w = intern_word(&table_->words, reinterpret_cast<const unsigned char*>(KANJI.data()), static_cast<int>(KANJI.size()));
-    ASSERT_TRUE(add_pair(&table_->entries, &table_->words, w, w));
-    EXPECT_EQ(load_again(), pairs({{JINKOU_MUNOU, WO}}));
+    const std::string content = JINKOU_MUNOU + "\n" + WO + "\n" + JINKOU_JINKAKU + "\n" + NI + "\n";
+    const struct {
+        const char* name;
+        void (*change)(pair_table*);
+    } changes[] = {
+        {"an entry added", [](pair_table* t) {
+             int w = intern_word(&t->words, reinterpret_cast<const unsigned char*>(KANJI.data()),
+                                 static_cast<int>(KANJI.size()));
+             ASSERT_TRUE(add_pair(&t->entries, &t->words, w, w));
+         }},
+        {"entries dropped", [](pair_table* t) { truncate_pairs(&t->entries, &t->words, 1); }},
+        {"the entries cleared", [](pair_table* t) { clear_entries(&t->entries, t->words.count); }},
+        {"the whole table cleared", [](pair_table* t) { clear_pair_table(t); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        table_ = std::make_unique<pair_table>();
+        load(content);
+        c.change(table_.get());
+        EXPECT_EQ(load_again(), fresh_load());
+    }
 }
 
 TEST_F(Load, FailsWithoutTheFile)

@@ -160,6 +160,24 @@ TEST(WalkIndex, ReachabilityOverTheWholeTable)
     }
 }
 
+// A word that could reach a full stop, asked again after the entry that led
+// there was dropped by hand: now it cannot, and the answer says so.
+TEST(WalkIndex, AnAnswerAfterAnEntryIsDroppedByHand)
+{
+    model m;
+    int a = m.word(KANJI), b = m.word(KANA), stop = m.word(TEN);
+    m.add(m.word(JINKOU), stop);  // a full stop elsewhere: dropping a's way to it is not dropping them all
+    m.add(a, b);
+    m.add(b, a);
+    m.add(a, stop);
+    ASSERT_TRUE(reachable(m, a));
+    ASSERT_TRUE(reachable(m, b));
+    m.truncate(3);  // a and b now only lead to each other
+    EXPECT_EQ(reachable(m, a), m.can_end(a));
+    EXPECT_FALSE(reachable(m, a));
+    EXPECT_FALSE(reachable(m, b));
+}
+
 // Random tables changed again and again by hand, entries added and dropped:
 // after every change the index and the reachability are those of the
 // entries as they are now, never of what they were.

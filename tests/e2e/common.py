@@ -4,7 +4,10 @@ encoded to Shift-JIS here, so the program must emit the bytes itself."""
 import contextlib
 import os
 import re
+import resource
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,6 +39,93 @@ def expect_waiting(test, proc, held, content):
     time.sleep(0.3)
     test.assertIsNone(proc.poll())
     test.assertEqual(os.pread(held.fileno(), 1 << 20, 0), content)
+
+
+def wait_until(condition, what, seconds=60):
+    """Waits for something that the test has set going to happen; the bound
+    is a guard against a hang, far past what any machine needs."""
+    for _ in range(int(seconds * 100)):
+        if condition():
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"{what} within {seconds} s")
+
+
+def lock_is_free(path):
+    """Whether the test can take the corpus lock at once, as another writer
+    would; it lets go of it again."""
+    import fcntl
+    with open(path, "a+b") as probe:
+        try:
+            fcntl.lockf(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            return False
+        fcntl.lockf(probe, fcntl.LOCK_UN)
+        return True
+
+
+def waits_to_read(proc):
+    """Whether the process has taken everything that waits in the pipe to
+    its standard input and is blocked in a read of it for more: whatever it
+    does with what it has read, before it reads on, is done. (Linux, whose
+    /proc tells which system call a process waits in; read is call 0 of
+    x86-64, the host that runs every test.)"""
+    import fcntl
+    import struct
+    import termios
+    waiting = fcntl.ioctl(proc.stdin.fileno(), termios.FIONREAD, b"\0\0\0\0")
+    if struct.unpack("i", waiting)[0] != 0:
+        return False
+    with open(f"/proc/{proc.pid}/syscall") as f:
+        return f.read().split()[:2] == ["0", "0x0"]
+
+
+def program_copy(directory, program=None):
+    """The command that runs a copy of the program placed in `directory`,
+    for a user who may not enter the folders of the build. Under an
+    emulator the program is a start-up script: the binary that it names is
+    copied, and run by the emulator."""
+    program = program or PROGRAM
+    with open(program, "rb") as f:
+        start = f.read(2)
+    if start != b"#!":
+        return [shutil.copy(program, directory)]
+    with open(program) as f:
+        line = [l for l in f.read().splitlines() if l.startswith("exec ")][0]
+    words = shlex.split(line)[1:-1]  # exec EMULATOR... BINARY "$@"
+    return words[:-1] + [shutil.copy(words[-1], directory)]
+
+
+def check_an_input_that_is_the_output(test, directory, output_of):
+    """`prog a c >> a` would read back its own output for ever (a file-size
+    limit bounds that here): the input that is the output is named in a
+    message and skipped, the others go through, and the status is 1. One
+    that the shell emptied for the output (`prog a > a`) is no error.
+    output_of(data) is what the program writes for the input data."""
+    text = sjis("漢字カナ、ひらがな。\n") * 30000
+    a, c = os.path.join(directory, "a"), os.path.join(directory, "c")
+    with open(c, "wb") as f:
+        f.write(sjis("東京"))
+
+    def set_limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 22, 1 << 22))
+    file_error = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
+    stdin_error = sjis("エラー　標準入力を読み込めません\n")
+    # (operands, standard input is a, message)
+    for args, from_stdin, message in (([a, c], False, file_error), ([c, "-"], True, stdin_error)):
+        with test.subTest(args=[os.path.basename(x) for x in args]):
+            with open(a, "wb") as f:
+                f.write(text)
+            with open(a, "ab") as out, open(a if from_stdin else os.devnull, "rb") as stdin:
+                result = subprocess.run([PROGRAM, *args], stdin=stdin, stdout=out, stderr=subprocess.PIPE,
+                                        preexec_fn=set_limit, timeout=60)
+            test.assertEqual((result.returncode, result.stderr), (1, message))
+            with open(a, "rb") as f:
+                test.assertEqual(f.read(), text + output_of(sjis("東京")))
+    with open(a, "wb") as out:
+        result = subprocess.run([PROGRAM, a], stdout=out, stderr=subprocess.PIPE, timeout=60)
+    test.assertEqual((result.returncode, result.stderr), (0, b""))
+    test.assertEqual(os.path.getsize(a), 0)
 
 
 def sjis(text):
@@ -157,6 +247,25 @@ def traced_writes(args, fd, stdin=b"", stdout=subprocess.PIPE, **kwargs):
     return [bytes.fromhex(s.replace("\\x", "")) for s in found]
 
 
+def traced_calls(args, call, path, faults=(), **kwargs):
+    """How many times the program made system call `call` on the file at
+    `path`, under strace, with the faults injected; (result, count), or
+    None when strace is missing."""
+    if shutil.which("strace") is None:
+        return None
+    env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")
+    injections = [arg for fault in faults for arg in ("-e", "inject=" + fault)]
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "trace")
+        result = subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=" + call, "-P", path, *injections,
+                                 PROGRAM, *args], capture_output=True, timeout=120, env=env, **kwargs)
+        with open(log) as f:
+            count = sum(1 for line in f if re.search(r"\b%s\(" % call, line))
+    result.stdout = fold(result.stdout)
+    result.stderr = fold(result.stderr)
+    return result, count
+
+
 def writes_to_stderr(args, stdin=b"", stdout=subprocess.PIPE, **kwargs):
     """Each write(2) the program makes to standard error, as bytes."""
     return traced_writes(args, 2, stdin, stdout, **kwargs)
@@ -175,6 +284,65 @@ def run_with_faults(args, faults, path, program=None, **kwargs):
                             stderr=subprocess.PIPE, timeout=60, env=env, **kwargs)
     result.stdout = fold(result.stdout)
     return result
+
+
+class HeldFault:
+    """The program (or another) under strace, held in the system call on the
+    file at `path` that the fault (strace -e inject=...:delay_exit=...) slows,
+    and stopped there by the test, so that the test makes its moves while
+    the program cannot: the order of events is the test's, not the
+    scheduler's. A stopped program stays stopped, however long the test
+    takes, until release()."""
+
+    def __init__(self, args, fault, path, program=None, **kwargs):
+        self.strace = None
+        self.pid = None
+        if shutil.which("strace") is None:
+            return
+        env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")
+        self.tmp = tempfile.TemporaryDirectory()
+        self.pid_file = os.path.join(self.tmp.name, "pid")
+        # the shell tells its process's number and becomes the program
+        self.strace = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "inject=" + fault,
+                                        "sh", "-c", 'echo $$ > "$0"; exec "$@"', self.pid_file, program or PROGRAM,
+                                        *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, **kwargs)
+
+    def hold(self, condition, what):
+        """Stops the program once `condition` holds, and returns whether it
+        still holds then: the program was stopped while the fault held it
+        there, not after it went on."""
+        wait_until(lambda: condition() or self.strace.poll() is not None, what)
+        with open(self.pid_file) as f:
+            self.pid = int(f.read())
+        os.kill(self.pid, signal.SIGSTOP)
+        return self.strace.poll() is None and condition()
+
+    def release(self):
+        """Lets the program go on, and waits for its end: (status, stdout, stderr)."""
+        if self.pid is not None:
+            os.kill(self.pid, signal.SIGCONT)
+        out, err = self.strace.communicate(timeout=120)
+        self.tmp.cleanup()
+        return self.strace.returncode, fold(out), fold(err)
+
+
+def while_held(test, make, condition, what, act):
+    """make(delay) sets the scene afresh and starts a HeldFault whose fault
+    delays by `delay` microseconds; once the program is seen held there
+    (condition), act() runs, and then the program goes on. Returns what act
+    returned and how the program ended. A machine so slow that the program
+    went on before the test could stop it gets the scene again, with a
+    longer delay: the test judges only an order it has seen."""
+    for seconds in (3, 10, 30):
+        fault = make(seconds * 1000000)
+        if fault.strace is None:
+            test.skipTest("strace is not installed")
+        held = fault.hold(condition, what)
+        acted = act() if held else None
+        ended = fault.release()
+        if held:
+            return acted, ended
+    test.fail(f"never saw {what} held")
 
 
 # The ways of the fast paths, from the narrowest.

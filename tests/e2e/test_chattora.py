@@ -4,8 +4,6 @@ import resource
 import shutil
 import subprocess
 import tempfile
-import threading
-import time
 import unittest
 
 import common
@@ -183,18 +181,22 @@ class Failures(Run):
         # whom the file's permissions bind.
         self.write_corpus(SEED_LINES)
         os.chmod(self.corpus, 0o200)
-        program = common.PROGRAM
+        command = [common.PROGRAM]
         kwargs = {}
         if os.geteuid() == 0:
-            # root reads any file: run as nobody, from a copy that nobody can reach
+            # root reads any file: run as nobody, from a copy of the program
+            # (under an emulator, of the binary it runs) in a folder that
+            # nobody may enter, wherever the build is
             nobody = 65534
             os.chown(self.corpus, nobody, nobody)
             os.chmod(self.dir, 0o777)
-            program = shutil.copy(common.PROGRAM, os.path.join(self.dir, "chattora"))
+            copies = os.path.join(self.dir, "bin")
+            os.mkdir(copies)
+            command = common.program_copy(copies)
             kwargs["user"] = nobody
         # a corpus that cannot be learned from is never grown, run after run
         for _ in range(3):
-            result = subprocess.run([program], cwd=self.dir, capture_output=True, timeout=60, **kwargs)
+            result = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=60, **kwargs)
             self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
         os.chmod(self.corpus, 0o600)
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
@@ -252,9 +254,9 @@ class Faults(Run):
                 self.write_corpus(SEED_LINES * 1500)
                 result = run_with_closed(fd, cwd=self.dir)
                 corpus = self.corpus_bytes()
-                if fd == 1:  # the first line cannot be written: the run stops there
-                    self.assertEqual((result.returncode, result.stderr), (1, LIMIT_WARNING + OUTPUT_ERROR))
-                    self.assertEqual(corpus, SEED_LINES * 1501)
+                if fd == 1:  # no transcript can be written: the run stops before it touches the corpus
+                    self.assertEqual((result.returncode, result.stderr), (1, OUTPUT_ERROR))
+                    self.assertEqual(corpus, SEED_LINES * 1500)
                     continue
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, LIMIT_WARNING * 20 if fd == 0 else b"")
@@ -298,7 +300,7 @@ class Lines(Run):
                 self.assertEqual(self.corpus_bytes(), start + b"\n" + self.stored_by(result.stdout))
 
 
-class Faults(Run):
+class InjectedFaults(Run):
     """What only an injected fault shows, each injected into the system calls
     on morph.txt alone."""
 
@@ -312,10 +314,46 @@ class Faults(Run):
 
     @posix_only
     def test_a_read_error_is_never_taken_for_the_end_of_the_corpus(self):
-        # 150 kB in 3300 words: the first load needs three reads
-        self.write_corpus((sjis("人工知能" * 5 + "人工無") + b"\n") * 3200 + SEED_LINES * 14)
-        result = self.faulty_run(["read:error=EIO:when=3"])
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_ERROR))
+        # 150 kB in 3300 words: a load needs three reads. A corpus that
+        # cannot be read is never grown, not even by the seed sentence.
+        start = (sjis("人工知能" * 5 + "人工無") + b"\n") * 3200 + SEED_LINES * 14
+        for when in (1, 3):
+            with self.subTest(read=when):
+                self.write_corpus(start)
+                result = self.faulty_run([f"read:error=EIO:when={when}"])
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_ERROR))
+                self.assertEqual(self.corpus_bytes(), start)
+
+    @posix_only
+    def test_a_size_that_cannot_be_asked_is_a_failed_append(self):
+        # The corpus ends inside a line, as one edited by hand. Every call
+        # that asks a size or moves to the end fails once, in turn: each
+        # run either completes with its appends on lines of their own, or
+        # fails with a message, having appended only whole texts.
+        start = SEED_LINES * 3 + sjis("人工")
+        complete = self.reference_corpus(start)
+        for call in ("newfstatat", "fstat", "statx", "lseek"):
+            for when in (1, 2, 3, 4):
+                with self.subTest(call=call, when=when):
+                    self.write_corpus(start)
+                    result = self.faulty_run([f"{call}:error=EIO:when={when}"])
+                    corpus = self.corpus_bytes()
+                    if result.returncode == 0:
+                        self.assertEqual((result.stderr, corpus), (b"", complete))
+                        continue
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(result.stderr, (APPEND_OPEN_ERROR, APPEND_WRITE_ERROR, READ_OPEN_ERROR, READ_ERROR))
+                    self.assertTrue(complete.startswith(corpus), corpus[len(start):])
+                    self.assertTrue(corpus == start or corpus.endswith(b"\n"))
+
+    def reference_corpus(self, start):
+        """The corpus after a complete run from `start`, in a folder of its own."""
+        with tempfile.TemporaryDirectory() as copy:
+            with open(os.path.join(copy, "morph.txt"), "wb") as f:
+                f.write(start)
+            self.assertEqual(self.run_in(copy).returncode, 0)
+            with open(os.path.join(copy, "morph.txt"), "rb") as f:
+                return fold_file(f.read())
 
     @posix_only
     def test_a_failing_close_is_a_failed_write(self):
@@ -338,20 +376,32 @@ class Faults(Run):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(self.corpus_bytes(), torn + b"\n" + self.stored_by(result.stdout))
 
+    def held_after_its_short_write(self, start, act):
+        """A run whose first text does not fit after `start`, stopped after
+        its short write and before its undo, with the lock held, while
+        act() runs; returns what act returned and how the run ended."""
+        def set_limit():
+            limit = len(start) + 5
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        def make(delay):
+            self.write_corpus(start)
+            return common.HeldFault([], f"write:delay_exit={delay}:when=1", self.corpus, cwd=self.dir,
+                                    preexec_fn=set_limit)
+        return common.while_held(self, make, lambda: os.path.getsize(self.corpus) > len(start),
+                                 "the run's short write", act)
+
     @posix_only
     def test_an_undo_never_cuts_what_another_writer_appended(self):
         # while the failed write returns, someone who takes no lock appends
         start = SEED_LINES * 10
-        self.write_corpus(start)
         other = sjis("人工\n．\n")
-        run = threading.Thread(target=lambda: setattr(self, "result", self.faulty_run(
-            ["write:delay_exit=1500000:when=1"], limit=len(start) + 5)))
-        run.start()
-        self.wait_for_growth(len(start))
-        with open(self.corpus, "ab") as f:
-            f.write(other)
-        run.join()
-        self.assertEqual((self.result.returncode, self.result.stderr), (1, APPEND_WRITE_ERROR))
+
+        def append_without_the_lock():
+            with open(self.corpus, "ab") as f:
+                f.write(other)
+        _, (status, _, err) = self.held_after_its_short_write(start, append_without_the_lock)
+        self.assertEqual((status, err), (1, APPEND_WRITE_ERROR))
         self.assertEqual(self.corpus_bytes(), start + SEED_LINES[:5] + other)
 
     @posix_only
@@ -360,23 +410,10 @@ class Faults(Run):
         # or stopped there); another that cannot get the lock in time must
         # write nothing at all, or the undo would cut its text
         start = SEED_LINES * 10
-        self.write_corpus(start)
-        run = threading.Thread(target=lambda: setattr(self, "result", self.faulty_run(
-            ["ftruncate:delay_enter=3000000"], limit=len(start) + 5)))
-        run.start()
-        self.wait_for_growth(len(start))
-        other = self.run_in()
-        run.join()
-        self.assertEqual((self.result.returncode, self.result.stderr), (1, APPEND_WRITE_ERROR))
+        other, (status, _, err) = self.held_after_its_short_write(start, self.run_in)
+        self.assertEqual((status, err), (1, APPEND_WRITE_ERROR))
         self.assertEqual((other.returncode, other.stdout, other.stderr), (1, b"", LOCK_ERROR))
         self.assertEqual(self.corpus_bytes(), start)
-
-    def wait_for_growth(self, size):
-        for _ in range(3000):
-            if os.path.getsize(self.corpus) > size:
-                return
-            time.sleep(0.01)
-        self.fail("the run never wrote")
 
 
 class Lock(Run):
@@ -396,6 +433,22 @@ class Lock(Run):
         with common.corpus_lock_held(self.corpus):
             result = self.run_in()
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", LOCK_ERROR))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
+
+    @posix_only
+    def test_the_lock_is_waited_for_by_the_clock(self):
+        # Each try for the lock made slow (4 ms): the wait of two seconds
+        # takes far fewer tries than the 2000 of one millisecond each that
+        # a count of tries would make.
+        self.write_corpus(SEED_LINES)
+        with common.corpus_lock_held(self.corpus):
+            traced = common.traced_calls([], "fcntl", self.corpus, ["fcntl:delay_exit=4000"], cwd=self.dir)
+        if traced is None:
+            self.skipTest("strace is not installed")
+        result, tries = traced
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", LOCK_ERROR))
+        self.assertGreater(tries, 1)
+        self.assertLess(tries, 1000)
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
 

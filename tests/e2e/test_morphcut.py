@@ -6,8 +6,6 @@ import resource
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 
 import common
@@ -95,6 +93,12 @@ class Files(unittest.TestCase):
             self.assertEqual(result.stdout, expected(sjis("漢字カナ\n人工知能です。\n漢字カナ\n人工")))
 
 
+    @posix_only
+    def test_an_input_that_is_the_output_is_skipped(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            common.check_an_input_that_is_the_output(self, tmp, expected)
+
+
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):
@@ -149,9 +153,15 @@ class IntoACorpus(unittest.TestCase):
         on its input. (A process's locks on a file go with any descriptor of
         it that the process closes: the test keeps `out` open while it holds
         a lock.)"""
+        proc = self.start_open(out, data)
+        proc.stdin.close()
+        return proc
+
+    def start_open(self, out, data):
+        """The same, its input still open for more."""
         proc = subprocess.Popen([common.PROGRAM], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
         proc.stdin.write(data)
-        proc.stdin.close()
+        proc.stdin.flush()
         return proc
 
     @posix_only
@@ -185,34 +195,122 @@ class IntoACorpus(unittest.TestCase):
 
     @posix_only
     def test_it_never_writes_while_a_failed_chattora_write_is_undone(self):
-        # chattora's first text does not fit, and its undo is slow (a run
-        # descheduled or stopped there): morphcut, which cannot get the lock
-        # in time, must write nothing, or the undo would cut its lines
+        # chattora's first text does not fit, and chattora is stopped after
+        # its short write, before its undo, with the lock held: morphcut,
+        # which cannot get the lock in time, must write nothing, or the undo
+        # would cut its lines
         start = SEED_LINES * 10
-        self.write_corpus(start)
 
         def set_limit():
             limit = len(start) + 5
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        results = []
-        chattora = threading.Thread(target=lambda: results.append(run_with_faults(
-            [], ["ftruncate:delay_enter=3000000"], self.corpus, program=CHATTORA, cwd=self.tmp.name,
-            preexec_fn=set_limit)))
-        chattora.start()
-        for _ in range(3000):
-            if os.path.getsize(self.corpus) > len(start):
-                break
-            time.sleep(0.01)
-        with open(self.corpus, "ab") as out:
-            proc = self.start(out)
-            status = proc.wait(timeout=60)
-        chattora.join()
-        if results[0] is None:
-            self.skipTest("strace is not installed")
-        self.assertEqual((results[0].returncode, results[0].stderr), (1, CHATTORA_WRITE_ERROR))
-        self.assertEqual((status, proc.stderr.read()), (1, LOCK_ERROR))
+        def make(delay):
+            self.write_corpus(start)
+            return common.HeldFault([], f"write:delay_exit={delay}:when=1", self.corpus, program=CHATTORA,
+                                    cwd=self.tmp.name, preexec_fn=set_limit)
+
+        def morphcut_beside_it():
+            with open(self.corpus, "ab") as out:
+                proc = self.start(out)
+                return proc.wait(timeout=60), proc.stderr.read()
+
+        morphcut, chattora = common.while_held(self, make, lambda: os.path.getsize(self.corpus) > len(start),
+                                               "chattora's short write", morphcut_beside_it)
+        self.assertEqual(morphcut, (1, LOCK_ERROR))
+        self.assertEqual((chattora[0], chattora[2]), (1, CHATTORA_WRITE_ERROR))
         self.assertEqual(self.corpus_bytes(), start)
+
+    @posix_only
+    def test_it_holds_no_lock_while_it_waits_for_its_input(self):
+        # A line too long to hold leaves in parts. Between two of them,
+        # while morphcut waits for the rest of its input, chattora appends:
+        # it gets the lock, and the parts either side of its text each stay
+        # a line of their own, nothing glued and nothing lost.
+        kanji = sjis("漢") * 40000  # 80000 bytes of morphemes, no line end
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as out:
+            proc = self.start_open(out, kanji)
+            common.wait_until(lambda: os.path.getsize(self.corpus) > len(SEED_LINES), "the first part written")
+            part = os.path.getsize(self.corpus) - len(SEED_LINES)
+            chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
+            proc.stdin.write(b"\n")
+            proc.stdin.close()
+            status = proc.wait(timeout=60)
+        self.assertEqual((chattora.returncode, chattora.stderr), (0, b""))
+        self.assertEqual((status, proc.stderr.read()), (0, b""))
+        # what chattora appends to the file as it then was, run again on a copy
+        with tempfile.TemporaryDirectory() as copy:
+            with open(os.path.join(copy, "morph.txt"), "wb") as f:
+                f.write(SEED_LINES + kanji[:part])
+            again = subprocess.run([CHATTORA], cwd=copy, capture_output=True, timeout=60)
+            self.assertEqual(again.stdout, chattora.stdout)
+            with open(os.path.join(copy, "morph.txt"), "rb") as f:
+                after_chattora = f.read()
+        self.assertTrue(after_chattora.startswith(SEED_LINES + kanji[:part] + b"\n"))
+        self.assertEqual(self.corpus_bytes(), after_chattora + kanji[part:] + b"\n")
+
+    @posix_only
+    def test_a_line_that_it_can_hold_comes_out_whole_beside_another_writer(self):
+        # The line arrives in two parts with chattora appending between
+        # them: morphcut has read the first part and waits for the second,
+        # and none of chattora's text may land inside the line.
+        line = sjis("漢字カナ、ひらがなコーヒー") * 50
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as out:
+            proc = self.start_open(out, line[:300])
+            common.wait_until(lambda: common.waits_to_read(proc), "morphcut waiting for more input")
+            chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
+            proc.stdin.write(line[300:] + b"\n")
+            proc.stdin.close()
+            status = proc.wait(timeout=60)
+        self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", 0))
+        corpus = self.corpus_bytes()
+        self.assertTrue(corpus.endswith(b"\n" + expected(line + b"\n")), corpus[-200:])
+
+    @posix_only
+    def test_every_write_goes_at_the_end_of_the_file(self):
+        # as with `> morph.txt`: morphcut's output is not opened for
+        # appending, and chattora appends while morphcut waits for its input
+        part = sjis("東京タワーです。\n") * 10
+        self.write_corpus(b"")
+        with open(self.corpus, "wb") as out:
+            proc = self.start_open(out, part)  # less than a block: morphcut holds it
+            chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
+            after_chattora = self.corpus_bytes()
+            proc.stdin.write(part)
+            proc.stdin.close()
+            status = proc.wait(timeout=60)
+            os.write(out.fileno(), b"tail\n")  # what the shell writes next, through the same output
+        self.assertEqual((chattora.returncode, status), (0, 0))
+        self.assertGreater(len(after_chattora), 0)
+        self.assertEqual(self.corpus_bytes(), after_chattora + expected(part * 2) + b"tail\n")
+
+    @posix_only
+    def test_it_starts_on_a_line_of_its_own(self):
+        for name, start in (("a line written by hand", sjis("人工")), ("a torn character", SEED_LINES + b"\x90")):
+            with self.subTest(name):
+                self.write_corpus(start)
+                with open(self.corpus, "ab") as out:
+                    result = subprocess.run([common.PROGRAM], input=sjis("漢字\n"), stdout=out,
+                                            stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(self.corpus_bytes(), start + b"\n" + sjis("漢字\n"))
+
+    @posix_only
+    def test_a_line_in_parts_that_cannot_be_finished_is_cut_back_whole(self):
+        # 200 kB of one line: its first part fits under the limit, the next
+        # does not, and the whole line goes again
+        self.write_corpus(SEED_LINES)
+
+        def set_limit():
+            limit = len(SEED_LINES) + 100 * 1024
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        with open(self.corpus, "ab") as out:
+            result = subprocess.run([common.PROGRAM], input=sjis("漢") * 100000 + b"\n", stdout=out,
+                                    stderr=subprocess.PIPE, preexec_fn=set_limit, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
     @posix_only
     def test_a_file_size_limit_stops_it_on_a_line_end(self):

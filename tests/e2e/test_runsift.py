@@ -95,6 +95,10 @@ class Files(unittest.TestCase):
                 self.assertEqual(result.stdout, reference_runs(b"".join(map(self.content, args))))
 
     @posix_only
+    def test_an_input_that_is_the_output_is_skipped(self):
+        common.check_an_input_that_is_the_output(self, self.tmp.name, reference_runs)
+
+    @posix_only
     def test_a_directory_is_a_file_that_cannot_be_read(self):
         c = self.file("c", sjis("カナ"))
         result = run([self.tmp.name, c], b"")

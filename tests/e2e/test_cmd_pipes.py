@@ -1,0 +1,83 @@
+"""The Windows programs as a Windows user runs them, with cmd making the
+pipes and the redirections (under Wine, a pipe is a file that cmd makes):
+every byte arrives, in order, far past 64 KiB, with the host's CR LF."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import common
+from common import sjis
+from morphemes import stored_bytes
+from test_chattora import FIRST_TRANSCRIPT
+from test_runsift import reference_runs
+
+PROGRAMS = {}
+# 3000 lines of every kind of morpheme: 150 kB of them
+TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\r\n") * 3000
+
+
+def crlf(text):
+    return text.replace(b"\n", b"\r\n")
+
+
+def morphemes_of(data):
+    return b"".join(stored_bytes(line) for line in data.replace(b"\r", b"").split(b"\n") if line)
+
+
+class CmdPipes(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.wine = None
+        for name, path in PROGRAMS.items():
+            command = common.program_copy(self.dir, path)
+            self.wine = command[:-1]
+            os.rename(command[-1], os.path.join(self.dir, name + ".exe"))
+        with open(os.path.join(self.dir, "in.txt"), "wb") as f:
+            f.write(TEXT)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def cmd(self, line):
+        """What cmd makes of `line` in the test's folder."""
+        result = subprocess.run([*self.wine, "cmd", "/c", line], cwd=self.dir, capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def test_output_through_a_pipe(self):
+        cut = morphemes_of(TEXT)
+        self.assertGreater(len(cut), 1 << 17)
+        cases = [
+            ("morphcut.exe in.txt | runsift.exe > out.txt", reference_runs(cut)),
+            ("morphcut.exe in.txt | morphcut.exe > out.txt", morphemes_of(cut)),
+            ("type in.txt | morphcut.exe | runsift.exe > out.txt", reference_runs(cut)),
+        ]
+        for line, expected in cases:
+            with self.subTest(line):
+                self.cmd(line)
+                self.assertEqual(self.file("out.txt"), crlf(expected))
+
+    def test_output_to_a_file_new_or_appended_to(self):
+        cut = crlf(morphemes_of(TEXT))
+        self.cmd("morphcut.exe in.txt > new.txt")
+        self.assertEqual(self.file("new.txt"), cut)
+        self.cmd("morphcut.exe in.txt >> new.txt")
+        self.assertEqual(self.file("new.txt"), cut * 2)
+
+    def test_the_transcript_through_a_pipe(self):
+        self.cmd("chattora.exe | runsift.exe > out.txt")
+        self.assertEqual(self.file("out.txt"), crlf(reference_runs(FIRST_TRANSCRIPT)))
+
+
+if __name__ == "__main__":
+    for name, path in zip(("morphcut", "runsift", "chattora"), sys.argv[1:4]):
+        PROGRAMS[name] = os.path.abspath(path)
+    del sys.argv[1:4]
+    unittest.main(verbosity=1)
