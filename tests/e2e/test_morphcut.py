@@ -231,7 +231,10 @@ class IntoACorpus(unittest.TestCase):
         self.write_corpus(SEED_LINES)
         with open(self.corpus, "ab") as out:
             proc = self.start_open(out, kanji)
-            common.wait_until(lambda: os.path.getsize(self.corpus) > len(SEED_LINES), "the first part written")
+            # back to waiting for input, after a write: another process can
+            # see a write's bytes arrive while it goes on
+            common.wait_until(lambda: common.waits_to_read(proc) and os.path.getsize(self.corpus) > len(SEED_LINES),
+                              "the first part written")
             part = os.path.getsize(self.corpus) - len(SEED_LINES)
             chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
             proc.stdin.write(b"\n")
