@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "best_of.h"
+#include "cpu_features.h"
 
-// The program's main: argv[1] is the file. `way_runs(w)` tells whether way
-// w can run here, `way_name(w)` its name, and `run_all(w, text)` filters the
-// whole text by it and returns the bytes written.
-template <class CanRun, class Name, class RunAll>
-int time_ways_in_memory(int argc, char** argv, const char* program, int ways, CanRun way_runs, Name way_name,
-                        RunAll run_all)
+// The program's main: argv[1] is the file; `ways` the program's table of
+// ways, and `run_all(level, text)` filters the whole text by the way of that
+// level and returns the bytes written.
+template <class Fn, class RunAll>
+int time_ways_in_memory(int argc, char** argv, const char* program, const way_table<Fn>& ways, RunAll run_all)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
@@ -35,12 +35,12 @@ int time_ways_in_memory(int argc, char** argv, const char* program, int ways, Ca
     double mb = static_cast<double>(text.size()) / 1e6;
     std::printf("%s in memory: %.0f MB, best of 5\n", program, mb);
     long first_bytes = -1;
-    for (int w = ways - 1; w >= 0; w--) {
-        if (!way_runs(w))
+    for (int w = SIMD_LEVELS - 1; w >= 0; w--) {
+        if (!host_runs_way(ways, w))
             continue;
         long bytes = 0;
         double seconds = best_seconds(5, [&] { bytes = run_all(w, text); });
-        std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", way_name(w), seconds * 1e3, mb / seconds);
+        std::printf("  %-34s %8.1f ms  %7.0f MB/s\n", ways.rows[w].name, seconds * 1e3, mb / seconds);
         if (first_bytes >= 0 && bytes != first_bytes) {
             std::fprintf(stderr, "the ways wrote different amounts: %ld and %ld\n", first_bytes, bytes);
             return 1;

@@ -25,17 +25,16 @@ int main(int argc, char** argv)
         return 1;
     }
     int first_count = -1;
-    for (int w = SAMPLE_WAYS - 1; w >= 0; w--) {
-        sample_way way = static_cast<sample_way>(w);
-        if (!can_read_samples_by(way))
+    for (int way = SIMD_LEVELS - 1; way >= 0; way--) {
+        if (!host_runs_way(SAMPLE_WAYS, way))
             continue;
         int count = 0;
         double seconds = best_seconds(50, [&] {
             std::rewind(in);
             bool failed = false;
-            count = read_samples_by(way, samples, in, &failed);
+            count = SAMPLE_WAYS.rows[way].function(samples, in, &failed);
         });
-        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", sample_way_name(way), seconds * 1e3, count / seconds / 1e6);
+        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", SAMPLE_WAYS.rows[way].name, seconds * 1e3, count / seconds / 1e6);
         if (first_count >= 0 && count != first_count) {
             std::fprintf(stderr, "the ways read different numbers of values: %d and %d\n", first_count, count);
             return 1;

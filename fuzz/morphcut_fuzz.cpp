@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cut.h"
+#include "cut_plain.h"
 #include "fuzz_bytes.h"
 
 namespace {
@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int n = cut_text_plain(&plain, text.data(), count, whole.data());
     std::string expected = finished(&plain, std::string(whole.begin(), whole.begin() + n));
 
-    for (int w = 0; w < CUT_WAYS; w++) {
-        cut_way way = static_cast<cut_way>(w);
-        if (!can_cut_by(way))
+    for (int way = 0; way < SIMD_LEVELS; way++) {
+        if (!host_runs_way(CUT_WAYS, way))
             continue;
         cutter c = CUTTER_START;
         std::string got;
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Exact-size heap copies, so that any access past them is caught.
             std::vector<unsigned char> in(text.begin() + done, text.begin() + done + piece);
             std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(piece)));
-            int k = cut_text_by(way, &c, in.data(), piece, out.data());
+            int k = CUT_WAYS.rows[way].function(&c, in.data(), piece, out.data());
             got.append(out.begin(), out.begin() + k);
             done += piece;
         }

@@ -9,7 +9,7 @@
 
 #include "fuzz_bytes.h"
 #include "run_reference.h"
-#include "sift.h"
+#include "sift_plain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = input.substr(0, input.find('\xFF'));
     // An exact-size heap copy, so that any read past the piece is caught.
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
-    for (int w = 0; w < SIFT_WAYS; w++) {
-        sift_way way = static_cast<sift_way>(w);
-        if (!can_sift_by(way))
+    for (int way = 0; way < SIMD_LEVELS; way++) {
+        if (!host_runs_way(SIFT_WAYS, way))
             continue;
         run_state state = RUN_STATE_START;
         std::string got;
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 piece = text.size() - done;
             std::vector<unsigned char> in(text.begin() + static_cast<long>(done),
                                           text.begin() + static_cast<long>(done + piece));
-            int n = sift_runs_by(way, &state, in.data(), static_cast<int>(piece), out.data());
+            int n = SIFT_WAYS.rows[way].function(&state, in.data(), static_cast<int>(piece), out.data());
             got.append(out.begin(), out.begin() + n);
             done += piece;
         }

@@ -15,15 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static unsigned char samples[MAX_SAMPLES];
     reference_reading expected = reference_samples(data, size);
 
-    for (int w = 0; w < SAMPLE_WAYS; w++) {
-        sample_way way = static_cast<sample_way>(w);
-        if (!can_read_samples_by(way))
+    for (int way = 0; way < SIMD_LEVELS; way++) {
+        if (!host_runs_way(SAMPLE_WAYS, way))
             continue;
         std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
         if (in == nullptr)
             return 0;  // fmemopen refuses an empty buffer on some C libraries
         bool failed = false;
-        int count = read_samples_by(way, samples, in, &failed);
+        int count = SAMPLE_WAYS.rows[way].function(samples, in, &failed);
         std::fclose(in);
 
         if (failed != expected.failed || count != static_cast<int>(expected.samples.size()))

@@ -13,6 +13,7 @@
 #define MORPHCUT_CUT_H
 
 #include "corpus_file.h"
+#include "cpu_features.h"
 #include "sjis_scan.h"
 
 struct cutter {
@@ -41,30 +42,14 @@ constexpr int CUT_FINISH_MAX = 2 + 3 * CORPUS_LINE_END_SIZE;
 // morphemes at `out`, which must hold cut_output_bound(count) bytes. Returns
 // the number of bytes written.
 //
-// Blocks of 64 bytes are cut in the widest of these ways that the processor
-// has; every way gives the same bytes as the plain rules, a byte at a time.
-enum cut_way { CUT_WORDS, CUT_SSE2, CUT_AVX2, CUT_AVX512 };
-constexpr int CUT_WAYS = 4;
-
+// Blocks of 64 bytes are cut in the widest way that the processor has;
+// every way gives the same bytes as the plain rules, a byte at a time
+// (cut_text_plain, in cut_plain.h, with finish_cut for the input's end).
 int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out);
 
-// The way that cut_text takes on this host, as the processor and the
-// environment (SUITE_SIMD) allow; whether a way is built in and the host
-// can run it; its name.
-cut_way chosen_cut_way();
-bool can_cut_by(cut_way way);
-const char* cut_way_name(cut_way way);
-
-// The same by the given way, which the host must be able to run: for the
-// tests and benchmarks that compare the ways.
-int cut_text_by(cut_way way, cutter* c, const unsigned char* in, int count, unsigned char* out);
-
-// The same by the plain rules alone, a byte at a time.
-int cut_text_plain(cutter* c, const unsigned char* in, int count, unsigned char* out);
-
-// The input has ended: a lead byte still pending pairs with the zero, and
-// the last line is closed. Writes at most CUT_FINISH_MAX bytes at `out`;
-// returns how many.
-int finish_cut(cutter* c, unsigned char* out);
+// The ways, a row for each level, for the tests and benchmarks that compare
+// them; cut_text takes the row of chosen_way(CUT_WAYS).
+using cut_fn = int (*)(cutter* c, const unsigned char* in, int count, unsigned char* out);
+extern const way_table<cut_fn> CUT_WAYS;
 
 #endif

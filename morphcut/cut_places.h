@@ -13,7 +13,9 @@
 
 #include "cut_plan.h"
 
-static_assert(CORPUS_LINE_END_SIZE == 1 && CORPUS_LINE_END[0] == '\n', "a line end takes one place");
+// A place holds one byte: where the host's line end is two (CR LF, on
+// Windows), the ways that give each byte two places are not taken.
+constexpr bool CUT_PLACES_HOLD_A_LINE_END = CORPUS_LINE_END_SIZE == 1;
 
 // The places in use, bit k for byte k.
 struct block_places {

@@ -72,6 +72,25 @@ inline int take_pending(cutter* c, const unsigned char* in, int count, unsigned 
     return in[0] == '\n' ? 0 : 1;
 }
 
+// Cuts in[0, count) by the plain rules alone, a byte at a time.
+inline int cut_text_plain(cutter* c, const unsigned char* in, int count, unsigned char* out)
+{
+    return static_cast<int>(cut_tail(c, in, 0, count, out) - out);
+}
+
+// The input has ended: a lead byte still pending pairs with the zero, and
+// the last line is closed. Writes at most CUT_FINISH_MAX bytes at `out`;
+// returns how many.
+inline int finish_cut(cutter* c, unsigned char* out)
+{
+    unsigned char* o = out;
+    if (c->lead_pending) {
+        c->lead_pending = false;
+        o = cut_pair(c, c->lead, 0, o);
+    }
+    return static_cast<int>(end_line(c, o) - out);
+}
+
 // The way entries, one source each: 64-bit words on every processor, and
 // the x86 ways.
 int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out);

@@ -24,7 +24,7 @@
 
 #include "command_line.h"
 #include "corpus_file.h"
-#include "cut.h"
+#include "cut_plain.h"
 #include "input_files.h"
 #include "message_line.h"
 #include "std_streams.h"
@@ -127,7 +127,7 @@ void cut_input(cutter* c, const unsigned char* in, int count)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "morphcut", HELP, cut_way_name(chosen_cut_way()));
+    int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
     binary_stdin();

@@ -1,23 +1,55 @@
-// Which of the vector instruction sets that the programs' fast paths are
-// built for this processor and system let us run, and which of them a run
-// may use.
+// The vector instructions that the programs' fast paths are built for: what
+// each x86 way is compiled for, whether this processor and system let us
+// run it, which level a run may use, and the table of a fast path's ways,
+// a row for each level, from which every program takes its way.
 //
 // With the GNU C library the answer is the one it worked out at start-up:
 // asking the processor again costs a visible part of a short run, most of
 // all under a hypervisor, which traps every question.
 //
 // The environment variable SUITE_SIMD narrows the choice, so that the tests
-// can run every way that the host has, not only the widest: "avx512",
-// "avx2", "baseline" (SSE2 on x86-64, Advanced SIMD on 64-bit ARM) or
-// "none". It never widens it: a way the host lacks is never taken.
+// can run every way that the host has, not only the widest. It never
+// widens it: a way the host lacks is never taken.
 #ifndef PLATFORM_CPU_FEATURES_H
 #define PLATFORM_CPU_FEATURES_H
 
-#include <cstdlib>
 #include <cstring>
+
+#include "settings.h"
 
 // From the narrowest to the widest.
 enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };
+constexpr int SIMD_LEVELS = 4;
+
+// What the x86 ways are compiled for, each the instructions that the check
+// of its level below asks the processor for: AVX2 with the bit instructions
+// that go with it, and AVX-512 for bytes with its permutes and compress.
+#define SUITE_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
+#define SUITE_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
+#define SUITE_AVX2 __attribute__((target(SUITE_AVX2_TARGET)))
+#define SUITE_AVX512 __attribute__((target(SUITE_AVX512_TARGET)))
+
+// A way of a processor family, in a table row: the function where this
+// build has it, else none.
+#if defined(SUITE_SIMD_X86)
+#define SUITE_X86_WAY(function) function
+#else
+#define SUITE_X86_WAY(function) nullptr
+#endif
+#if defined(SUITE_SIMD_ARM)
+#define SUITE_ARM_WAY(function) function
+#else
+#define SUITE_ARM_WAY(function) nullptr
+#endif
+
+// The baseline's name: what every processor of the family has.
+#if defined(__aarch64__)
+constexpr char BASELINE_NAME[] = "neon";
+#elif defined(__x86_64__) || defined(_M_X64)
+constexpr char BASELINE_NAME[] = "sse2";
+#else
+constexpr char BASELINE_NAME[] = "baseline";
+#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SUITE_HAVE_CPU_FEATURES 1
@@ -36,14 +68,14 @@ enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };
 #define SUITE_CPU_HAS(glibc_name, compiler_name) (__builtin_cpu_init(), __builtin_cpu_supports(compiler_name))
 #endif
 
-// AVX2 with the bit instructions that go with it: popcnt, lzcnt, bmi, bmi2.
+// The instructions of SUITE_AVX2_TARGET.
 inline bool cpu_has_avx2_bits()
 {
     return SUITE_CPU_HAS(AVX2, "avx2") && SUITE_CPU_HAS(POPCNT, "popcnt") && SUITE_CPU_HAS(LZCNT, "lzcnt") &&
            SUITE_CPU_HAS(BMI1, "bmi") && SUITE_CPU_HAS(BMI2, "bmi2");
 }
 
-// All that and AVX-512 for bytes, with byte permutes and compress.
+// The instructions of SUITE_AVX512_TARGET.
 inline bool cpu_has_avx512_bytes()
 {
     return cpu_has_avx2_bits() && SUITE_CPU_HAS(AVX512F, "avx512f") && SUITE_CPU_HAS(AVX512BW, "avx512bw") &&
@@ -65,18 +97,37 @@ inline simd_level host_simd_level()
 #endif
 }
 
-// The widest level that SUITE_SIMD allows; every level when it is unset or
-// names none of them.
+// The values that SUITE_SIMD takes: the levels, and the names that the
+// programs' --version prints for their ways, each meaning its level in
+// every program.
+struct simd_name {
+    const char* name;
+    simd_level level;
+};
+constexpr simd_name SIMD_NAMES[] = {
+    {"avx512", SIMD_AVX512}, {"avx2", SIMD_AVX2}, {"baseline", SIMD_BASELINE}, {"sse2", SIMD_BASELINE},
+    {"neon", SIMD_BASELINE}, {"none", SIMD_NONE}, {"bytes", SIMD_NONE},       {"words", SIMD_NONE},
+};
+
+// The widest level that SUITE_SIMD allows: every level when it is unset;
+// when it names nothing, a warning, once a run, and every level.
 inline simd_level allowed_simd_level()
 {
-    const char* wanted = std::getenv("SUITE_SIMD");
+    static int allowed = -1;  // a plain variable: a guarded local static would need the C++ runtime
+    if (allowed >= 0)
+        return static_cast<simd_level>(allowed);
+    allowed = SIMD_AVX512;
+    const char* wanted = setting_value("SUITE_SIMD");
     if (wanted == nullptr)
         return SIMD_AVX512;
-    const char* const NAMES[] = {"none", "baseline", "avx2", "avx512"};
-    for (int level = SIMD_NONE; level <= SIMD_AVX512; level++) {
-        if (std::strcmp(wanted, NAMES[level]) == 0)
-            return static_cast<simd_level>(level);
+    char accepted[128] = "";
+    for (const simd_name& n : SIMD_NAMES) {
+        if (std::strcmp(wanted, n.name) == 0)
+            return static_cast<simd_level>(allowed = n.level);
+        std::strcat(accepted, accepted[0] != '\0' ? " " : "");
+        std::strcat(accepted, n.name);
     }
+    warn_of_setting("SUITE_SIMD", wanted, accepted);
     return SIMD_AVX512;
 }
 
@@ -88,26 +139,42 @@ inline simd_level chosen_simd_level()
     return host < allowed ? host : allowed;
 }
 
-// The ways of a fast path are numbered from the plainest, way 0, which
-// needs no vector instructions and is always built in; way w needs the
-// level needs[w], and built_in(w) tells whether this build has it.
-//
-// Whether way w is built in and this host can run it.
-template <class BuiltIn>
-inline bool host_runs_way(int way, const simd_level* needs, BuiltIn built_in)
+// The ways of one fast path: a row for each level, in the order of
+// simd_level, each with its function (none where this build has no way of
+// that level) and its name. The row of SIMD_NONE always has a way.
+template <class Fn>
+struct way_row {
+    Fn function;
+    const char* name;
+};
+
+template <class Fn>
+struct way_table {
+    way_row<Fn> rows[SIMD_LEVELS];
+};
+
+// Whether this build has the way of `level` and this host can run it.
+template <class Fn>
+inline bool host_runs_way(const way_table<Fn>& ways, int level)
 {
-    return built_in(way) && needs[way] <= host_simd_level();
+    return ways.rows[level].function != nullptr && level <= host_simd_level();
 }
 
-// The widest of `ways` ways that is built in and that the chosen level allows.
-template <class BuiltIn>
-inline int widest_chosen_way(int ways, const simd_level* needs, BuiltIn built_in)
+// The widest way that this build has and that the chosen level allows.
+template <class Fn>
+inline simd_level chosen_way(const way_table<Fn>& ways)
 {
-    simd_level level = chosen_simd_level();
-    int way = ways - 1;
-    while (way > 0 && (!built_in(way) || needs[way] > level))
-        way--;
-    return way;
+    int level = chosen_simd_level();
+    while (level > SIMD_NONE && ways.rows[level].function == nullptr)
+        level--;
+    return static_cast<simd_level>(level);
+}
+
+// The name of the way that chosen_way takes, for --version.
+template <class Fn>
+inline const char* chosen_way_name(const way_table<Fn>& ways)
+{
+    return ways.rows[chosen_way(ways)].name;
 }
 
 #endif

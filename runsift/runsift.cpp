@@ -18,7 +18,7 @@
 
 #include "command_line.h"
 #include "input_files.h"
-#include "sift.h"
+#include "sift_plain.h"
 #include "std_streams.h"
 #include "write_all.h"
 
@@ -77,7 +77,7 @@ void write_out(const unsigned char* bytes, int count)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "runsift", HELP, sift_way_name(chosen_sift_way()));
+    int answered = answer_help_or_version(argc, argv, "runsift", HELP, chosen_way_name(SIFT_WAYS));
     if (answered >= 0)
         return answered;
     binary_stdin();

@@ -7,6 +7,7 @@
 #ifndef RUNSIFT_SIFT_H
 #define RUNSIFT_SIFT_H
 
+#include "cpu_features.h"
 #include "sjis_scan.h"
 
 constexpr int RUN_BUFFER_SIZE = 196608;
@@ -28,32 +29,21 @@ struct run_state {
 
 constexpr run_state RUN_STATE_START = {CLASS_OTHER, false, 0};
 
-// Sift in[0, count) after whatever earlier blocks went through `state`, and
-// write the output at `out`, which must hold sift_output_bound(count) bytes.
-// `in` holds data only: the caller cuts the input at its end marker. Returns
-// the number of bytes written.
+// Sifts in[0, count) after whatever earlier blocks went through `state`, and
+// writes the output at `out`, which must hold sift_output_bound(count)
+// bytes. `in` holds data only: the caller cuts the input at its end marker.
+// Returns the number of bytes written.
 //
-// Blocks of 64 bytes are sifted in the widest of these ways that the
-// processor has; every way gives the same bytes as the plain rules, a pair
-// at a time.
-enum sift_way { SIFT_WORDS, SIFT_NEON, SIFT_AVX2, SIFT_AVX512 };
-constexpr int SIFT_WAYS = 4;
-
+// Blocks of 64 bytes are sifted in the widest way that the processor has;
+// every way gives the same bytes as the plain rules, a pair at a time.
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out);
 
-// The way that sift_runs takes on this host, as the processor and the
-// environment (SUITE_SIMD) allow; whether a way is built in and the host
-// can run it; its name.
-sift_way chosen_sift_way();
-bool can_sift_by(sift_way way);
-const char* sift_way_name(sift_way way);
+// The ways, a row for each level, for the tests and benchmarks that compare
+// them; sift_runs takes the row of chosen_way(SIFT_WAYS).
+using sift_fn = int (*)(run_state* state, const unsigned char* in, int count, unsigned char* out);
+extern const way_table<sift_fn> SIFT_WAYS;
 
-// The same by the given way, which the host must be able to run: for the
-// tests and benchmarks that compare the ways.
-int sift_runs_by(sift_way way, run_state* state, const unsigned char* in, int count, unsigned char* out);
-
-// The input has ended: a lead byte still pending takes the end marker as its
-// second byte. Writes at most 3 bytes at `out`; returns how many.
-int finish_runs(run_state* state, unsigned char* out);
+// The input has ended: finish_runs (sift_plain.h) pairs a lead byte still
+// pending with the end marker, in at most 3 bytes.
 
 #endif

@@ -58,6 +58,16 @@ inline int take_pending(run_state* state, const unsigned char* in, int count, un
     return 1;
 }
 
+// The input has ended: a lead byte still pending takes the end marker as
+// its second byte.
+inline int finish_runs(run_state* state, unsigned char* out)
+{
+    if (!state->lead_pending)
+        return 0;
+    state->lead_pending = false;
+    return static_cast<int>(emit_pair(state, state->lead, END_MARKER, out) - out);
+}
+
 constexpr int BLOCK = SCAN_BLOCK;
 
 // The way entries, one source each: the portable one of 64-bit words, the

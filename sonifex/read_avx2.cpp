@@ -3,18 +3,11 @@
 
 #include "avx2_gather.h"
 #include "block_plan.h"
+#include "cpu_features.h"
 
 namespace {
 
-#define AVX2 __attribute__((target("avx2,popcnt")))
-
-AVX2 inline __m256i bytes_in(__m256i v, char lo, char hi)
-{
-    __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(hi - lo))), shifted);
-}
-
-AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
+SUITE_AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
 {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
            static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
@@ -22,20 +15,20 @@ AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
 
 // The block's bytes as the byte S places before each, in two halves.
 template <int S>
-AVX2 inline void before_avx2(__m256i low, __m256i high, __m256i* out_low, __m256i* out_high)
+SUITE_AVX2 inline void before_avx2(__m256i low, __m256i high, __m256i* out_low, __m256i* out_high)
 {
     *out_low = _mm256_alignr_epi8(low, _mm256_permute2x128_si256(low, low, 0x08), 16 - S);
     *out_high = _mm256_alignr_epi8(high, _mm256_permute2x128_si256(low, high, 0x21), 16 - S);
 }
 
-AVX2 inline __m256i times_10_avx2(__m256i x)
+SUITE_AVX2 inline __m256i times_10_avx2(__m256i x)
 {
     __m256i x2 = _mm256_add_epi8(x, x);
     __m256i x4 = _mm256_add_epi8(x2, x2);
     return _mm256_add_epi8(_mm256_add_epi8(x4, x4), x2);
 }
 
-AVX2 inline __m256i times_16_avx2(__m256i x)
+SUITE_AVX2 inline __m256i times_16_avx2(__m256i x)
 {
     __m256i x4 = _mm256_add_epi8(_mm256_add_epi8(x, x), _mm256_add_epi8(x, x));
     return _mm256_add_epi8(_mm256_add_epi8(x4, x4), _mm256_add_epi8(x4, x4));
@@ -44,7 +37,7 @@ AVX2 inline __m256i times_16_avx2(__m256i x)
 // One step of the doubling: each sum plus the sum S places before it times
 // `times`, where the run of digits reaches that far.
 template <int S, __m256i (*TIMES)(__m256i)>
-AVX2 inline void add_before(__m256i* low, __m256i* high, __m256i run_low, __m256i run_high)
+SUITE_AVX2 inline void add_before(__m256i* low, __m256i* high, __m256i run_low, __m256i run_high)
 {
     __m256i b_low, b_high;
     before_avx2<S>(*low, *high, &b_low, &b_high);
@@ -52,19 +45,19 @@ AVX2 inline void add_before(__m256i* low, __m256i* high, __m256i run_low, __m256
     *high = _mm256_add_epi8(*high, TIMES(_mm256_and_si256(b_high, run_high)));
 }
 
-AVX2 inline __m256i times_100_avx2(__m256i x)
+SUITE_AVX2 inline __m256i times_100_avx2(__m256i x)
 {
     return times_10_avx2(times_10_avx2(x));
 }
 
-AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remainders)
+SUITE_AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remainders)
 {
     __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
     __m256i digit[2], sum[2], space[2], minus[2], sign[2], line_end[2];
     for (int h = 0; h < 2; h++) {
-        digit[h] = bytes_in(v[h], '0', '9');
-        space[h] = _mm256_or_si256(bytes_in(v[h], '\t', '\r'), _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8(' ')));
+        digit[h] = in_range_256(v[h], '0', '9');
+        space[h] = _mm256_or_si256(in_range_256(v[h], '\t', '\r'), _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8(' ')));
         minus[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('-'));
         sign[h] = _mm256_or_si256(minus[h], _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('+')));
         line_end[h] = _mm256_cmpeq_epi8(v[h], _mm256_set1_epi8('\n'));
@@ -100,7 +93,7 @@ AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remai
 // in the vector, and the values are gathered to the front eight bytes at a
 // time by byte shuffles. Each group stores 8 bytes, so the block is left to
 // the byte-wise reader 8 values before where the plan would.
-AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset, unsigned char* samples, int* count,
+SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset, unsigned char* samples, int* count,
                                        place* at)
 {
     __m256i sums[2];
@@ -129,12 +122,15 @@ AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset,
     return plan.taken;
 }
 
-}  // namespace
-
-AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
+SUITE_AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
                                            unsigned char* samples, int* count, place* at)
 {
     return read_blocks<read_block_values_avx2>(p, end, offset, samples, count, at);
 }
 
-#undef AVX2
+}  // namespace
+
+int read_samples_avx2(unsigned char* samples, std::FILE* in, bool* failed)
+{
+    return read_samples_with(read_blocks_avx2, samples, in, failed);
+}

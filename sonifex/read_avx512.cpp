@@ -5,16 +5,16 @@
 // read whole: a value that runs on past its end is carried into the next.
 #include <immintrin.h>
 
+#include "avx512_compares.h"
+#include "cpu_features.h"
 #include "reader.h"
 
 namespace {
 
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
-
 // Each byte times C, modulo 256: 16-bit products, the even bytes from one
 // and the odd bytes from another made without the even bytes' carries.
 template <int C>
-AVX512 inline __m512i times_512(__m512i x)
+SUITE_AVX512 inline __m512i times_512(__m512i x)
 {
     const __m512i c = _mm512_set1_epi16(C);
     __m512i even = _mm512_mullo_epi16(x, c);
@@ -25,15 +25,10 @@ AVX512 inline __m512i times_512(__m512i x)
 // Each sum plus C times the sum S places before it, where `run` says that
 // the digits reach that far (and so never before byte 0); zero elsewhere.
 template <int S, int C>
-AVX512 inline __m512i add_before_512(__m512i sum, std::uint64_t run, __m512i places)
+SUITE_AVX512 inline __m512i add_before_512(__m512i sum, std::uint64_t run, __m512i places)
 {
     __m512i before = _mm512_maskz_permutexvar_epi8(run, _mm512_sub_epi8(places, _mm512_set1_epi8(S)), sum);
     return _mm512_add_epi8(sum, times_512<C>(before));
-}
-
-AVX512 inline std::uint64_t bytes_upto(__m512i v, char lo, char hi)
-{
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(lo)), _mm512_set1_epi8(static_cast<char>(hi - lo)));
 }
 
 // A value that runs on past the end of a block: where it starts (its sign,
@@ -48,9 +43,7 @@ struct value_carry {
 // 10^k modulo 256; from 10^8 on, 0.
 constexpr unsigned POWER_OF_TEN_MOD_256[9] = {1, 10, 100, 232, 16, 160, 64, 128, 0};
 
-}  // namespace
-
-AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
+SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
                                                unsigned char* samples, int* count, place* at)
 {
     alignas(64) static const unsigned char PLACES[BLOCK] = {
@@ -66,7 +59,7 @@ AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const uns
         __m512i v = _mm512_loadu_si512(p);
         __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
         std::uint64_t digit = _mm512_cmple_epu8_mask(sum, _mm512_set1_epi8(9));
-        std::uint64_t space = bytes_upto(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+        std::uint64_t space = in_range_512(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
         std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-'));
         std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
         if ((digit | space | sign) != all)
@@ -125,4 +118,9 @@ AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const uns
     return carry.start != nullptr ? carry.start : p;
 }
 
-#undef AVX512
+}  // namespace
+
+int read_samples_avx512(unsigned char* samples, std::FILE* in, bool* failed)
+{
+    return read_samples_with(read_blocks_avx512, samples, in, failed);
+}

@@ -215,3 +215,8 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
     }
     return count;
 }
+
+int read_samples_bytes(unsigned char* samples, std::FILE* in, bool* failed)
+{
+    return read_samples_with(nullptr, samples, in, failed);
+}

@@ -106,10 +106,15 @@ block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
     return c;
 }
 
-}  // namespace
-
 const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned char* end, long long offset,
                                       unsigned char* samples, int* count, place* at)
 {
     return read_blocks<read_block_values<scan_block_sse2>>(p, end, offset, samples, count, at);
+}
+
+}  // namespace
+
+int read_samples_sse2(unsigned char* samples, std::FILE* in, bool* failed)
+{
+    return read_samples_with(read_blocks_sse2, samples, in, failed);
 }

@@ -32,20 +32,16 @@ struct place {
 using block_reader = const unsigned char* (*)(const unsigned char* p, const unsigned char* end, long long offset,
                                               unsigned char* samples, int* count, place* at);
 
-// The block ways (read_sse2.cpp, read_avx2.cpp, read_avx512.cpp), built on
-// processors that have them.
-const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned char* end, long long offset,
-                                      unsigned char* samples, int* count, place* at);
-const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
-                                      unsigned char* samples, int* count, place* at);
-const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
-                                        unsigned char* samples, int* count, place* at);
-
-// The block way of `way` (choose_way.cpp); nullptr for the bytes.
-block_reader block_reader_of(sample_way way);
-
-// The byte-at-a-time reading, with the block way beside it (nullptr: none).
+// The byte-at-a-time reading, with a block way beside it (nullptr: none).
 int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in, bool* failed);
+
+// The ways, each the byte-at-a-time reading beside its block way: none
+// (read_bytes.cpp), and one source per instruction set (read_sse2.cpp,
+// read_avx2.cpp, read_avx512.cpp), built on processors that have them.
+int read_samples_bytes(unsigned char* samples, std::FILE* in, bool* failed);
+int read_samples_sse2(unsigned char* samples, std::FILE* in, bool* failed);
+int read_samples_avx2(unsigned char* samples, std::FILE* in, bool* failed);
+int read_samples_avx512(unsigned char* samples, std::FILE* in, bool* failed);
 
 // Bits set in v, without relying on a popcount instruction, which the
 // SSE2 way cannot assume.

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cpu_features.h"
+
 constexpr int MAX_SAMPLES = 320000;  // 40 seconds at SAMPLE_RATE
 
 // Reads whitespace-separated, optionally signed decimal integers from `in`
@@ -14,22 +16,13 @@ constexpr int MAX_SAMPLES = 320000;  // 40 seconds at SAMPLE_RATE
 // them are still the result.
 //
 // Plain stretches of input are read 64 bytes at a time where the processor
-// can, in the widest of these ways that it has; every way gives the same
-// samples as the byte-at-a-time reading.
-enum sample_way { SAMPLE_BYTES, SAMPLE_SSE2, SAMPLE_AVX2, SAMPLE_AVX512 };
-constexpr int SAMPLE_WAYS = 4;
-
+// can, in the widest way that it has; every way gives the same samples as
+// the byte-at-a-time reading.
 int read_samples(unsigned char* samples, std::FILE* in, bool* failed);
 
-// The way that read_samples takes on this host, as the processor and the
-// environment (SUITE_SIMD) allow; whether a way is built in and the host
-// can run it; its name.
-sample_way chosen_sample_way();
-bool can_read_samples_by(sample_way way);
-const char* sample_way_name(sample_way way);
-
-// The same reading by the given way, which the host must be able to run:
-// for the tests and benchmarks that compare the ways.
-int read_samples_by(sample_way way, unsigned char* samples, std::FILE* in, bool* failed);
+// The ways, a row for each level, for the tests and benchmarks that compare
+// them; read_samples takes the row of chosen_way(SAMPLE_WAYS).
+using sample_fn = int (*)(unsigned char* samples, std::FILE* in, bool* failed);
+extern const way_table<sample_fn> SAMPLE_WAYS;
 
 #endif

@@ -49,7 +49,7 @@ int fail_on_file(const char* path, const char* what)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
-    int answered = answer_help_or_version(argc, argv, "sonifex", HELP, sample_way_name(chosen_sample_way()));
+    int answered = answer_help_or_version(argc, argv, "sonifex", HELP, chosen_way_name(SAMPLE_WAYS));
     if (answered >= 0)
         return answered;
     if (argc != 2) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cut.h"
+#include "cut_plain.h"
+#include "host_ways.h"
 #include "morpheme_file.h"
 
 namespace {
@@ -15,18 +16,14 @@ namespace {
 // The ways that this host can run, and the plain rules, as -1.
 std::vector<int> host_ways()
 {
-    std::vector<int> ways;
-    for (int way = CUT_WAYS - 1; way >= 0; way--) {
-        if (can_cut_by(static_cast<cut_way>(way)))
-            ways.push_back(way);
-    }
+    std::vector<int> ways = host_levels(CUT_WAYS);
     ways.push_back(-1);
     return ways;
 }
 
 std::string way_name(int way)
 {
-    return way < 0 ? "plain" : cut_way_name(static_cast<cut_way>(way));
+    return way < 0 ? "plain" : CUT_WAYS.rows[way].name;
 }
 
 // Feeds `input` in pieces of the given sizes, the last piece taking the
@@ -45,7 +42,7 @@ std::string cut_in_pieces(int way, const std::string& input, const std::vector<i
                                          input.begin() + static_cast<long>(done + size));
         std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(size))));
         int n = way < 0 ? cut_text_plain(&c, piece.data(), static_cast<int>(size), out.data())
-                        : cut_text_by(static_cast<cut_way>(way), &c, piece.data(), static_cast<int>(size), out.data());
+                        : CUT_WAYS.rows[way].function(&c, piece.data(), static_cast<int>(size), out.data());
         result.append(out.begin(), out.begin() + n);
         done += size;
     }

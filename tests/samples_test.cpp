@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_ways.h"
 #include "sample_reference.h"
 #include "samples.h"
 #include "work_dir.h"
@@ -77,8 +78,6 @@ std::string stderr_of(F call)
     return caught;
 }
 
-const sample_way WAYS[] = {SAMPLE_AVX512, SAMPLE_AVX2, SAMPLE_SSE2, SAMPLE_BYTES};
-
 // Bytes after the sample array that no way may touch.
 constexpr std::size_t GUARD = 256;
 constexpr unsigned char GUARD_BYTE = 0xA5;
@@ -107,14 +106,14 @@ std::FILE* input_file(const std::string& text)
 
 // Reads the open input from its start by one way, into an array of exactly
 // MAX_SAMPLES samples with guard bytes after it.
-reading read_by(sample_way way, std::FILE* in)
+reading read_by(int way, std::FILE* in)
 {
     static std::vector<unsigned char> samples(MAX_SAMPLES + GUARD);
     std::fill(samples.begin() + MAX_SAMPLES, samples.end(), GUARD_BYTE);
     std::rewind(in);
     bool failed = false;
     int count = 0;
-    std::string message = stderr_of([&] { count = read_samples_by(way, samples.data(), in, &failed); });
+    std::string message = stderr_of([&] { count = SAMPLE_WAYS.rows[way].function(samples.data(), in, &failed); });
     long position = std::ftell(in);
     for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;)
         message.erase(at, 1);  // stderr is a text stream on Windows
@@ -146,10 +145,8 @@ bool every_way_reads_as(const std::string& text, const reference_reading& expect
                                                                             : "";
     std::FILE* in = input_file(text);
     bool same = true;
-    for (sample_way way : WAYS) {
-        if (!can_read_samples_by(way))
-            continue;
-        SCOPED_TRACE(std::string("way ") + sample_way_name(way));
+    for (int way : host_levels(SAMPLE_WAYS)) {
+        SCOPED_TRACE(std::string("way ") + SAMPLE_WAYS.rows[way].name);
         reading got = read_by(way, in);
         EXPECT_EQ(got.failed, expected.failed);
         EXPECT_EQ(got.message, expected_message);

@@ -6,28 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "host_ways.h"
 #include "run_reference.h"
-#include "sift.h"
+#include "sift_plain.h"
 
 namespace {
 
-const sift_way WAYS[] = {SIFT_AVX512, SIFT_AVX2, SIFT_NEON, SIFT_WORDS};
-
-// The ways that this host can run.
-std::vector<sift_way> host_ways()
+// The ways that this host can run, by level.
+std::vector<int> host_ways()
 {
-    std::vector<sift_way> ways;
-    for (sift_way way : WAYS) {
-        if (can_sift_by(way))
-            ways.push_back(way);
-    }
-    return ways;
+    return host_levels(SIFT_WAYS);
 }
 
 // Feeds `input` (cut at its first 0xFF, as the program does) in pieces of the
 // given sizes, the last piece taking the rest, each piece in a buffer of its
 // own size, so that a read past it is caught under the sanitizers.
-std::string sift_in_pieces(sift_way way, const std::string& input, const std::vector<int>& sizes)
+std::string sift_in_pieces(int way, const std::string& input, const std::vector<int>& sizes)
 {
     std::string data = input.substr(0, input.find('\xFF'));
     std::vector<unsigned char> in(data.begin(), data.end());
@@ -40,7 +34,7 @@ std::string sift_in_pieces(sift_way way, const std::string& input, const std::ve
         if (size > in.size() - done)
             size = in.size() - done;
         std::vector<unsigned char> piece(in.begin() + static_cast<long>(done), in.begin() + static_cast<long>(done + size));
-        int n = sift_runs_by(way, &state, piece.data(), static_cast<int>(size), out.data());
+        int n = SIFT_WAYS.rows[way].function(&state, piece.data(), static_cast<int>(size), out.data());
         result.append(out.begin(), out.begin() + n);
         done += size;
     }
@@ -81,9 +75,9 @@ TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
         std::vector<int> sizes;
         for (int k = 0; k < 6; k++)
             sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
-        for (sift_way way : host_ways()) {
-            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << sift_way_name(way) << ", round " << round;
-            ASSERT_EQ(sift_in_pieces(way, input, sizes), expected) << sift_way_name(way) << ", round " << round;
+        for (int way : host_ways()) {
+            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << ", round " << round;
+            ASSERT_EQ(sift_in_pieces(way, input, sizes), expected) << SIFT_WAYS.rows[way].name << ", round " << round;
         }
     }
 }
@@ -99,8 +93,8 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
             input += "\x83\x41" "b\x83\x5B\x81\x5B\x8A\xBF";
             input = input + input + input;
             std::string expected = reference_runs(input);
-            for (sift_way way : host_ways())
-                ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << sift_way_name(way) << " " << run << " " << offset;
+            for (int way : host_ways())
+                ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << " " << run << " " << offset;
         }
     }
 }
@@ -108,7 +102,7 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
 TEST(Sift, LeadByteLeftAtTheVeryEndTakesTheEndMarker)
 {
     // 漢字 then a lone kanji lead: it comes out paired with 0xFF
-    for (sift_way way : host_ways()) {
+    for (int way : host_ways()) {
         EXPECT_EQ(sift_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", {}), "\x8A\xBF\x8E\x9A\x8A\xFF");
         EXPECT_EQ(sift_in_pieces(way, "\x8A\xBF\x8E\x9A\x8A", {5, 0}), "\x8A\xBF\x8E\x9A\x8A\xFF");
     }
@@ -131,11 +125,11 @@ TEST(Sift, SpecialBytesAtEveryPlaceOfABlockAndOfARead)
         for (int at = 0; at < 3 * 64; at++) {
             std::string input = text.substr(0, static_cast<std::size_t>(at)) + bytes + text.substr(static_cast<std::size_t>(at));
             std::string expected = reference_runs(input);
-            for (sift_way way : host_ways()) {
+            for (int way : host_ways()) {
                 for (int read_end : {at - 1, at, at + 1}) {
                     std::vector<int> sizes = {read_end < 0 ? 0 : read_end};
                     ASSERT_EQ(sift_in_pieces(way, input, sizes), expected)
-                        << sift_way_name(way) << ": byte " << static_cast<int>(static_cast<unsigned char>(bytes[0]))
+                        << SIFT_WAYS.rows[way].name << ": byte " << static_cast<int>(static_cast<unsigned char>(bytes[0]))
                         << " at " << at << ", a read ending at " << read_end;
                 }
             }

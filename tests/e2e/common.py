@@ -188,11 +188,36 @@ def check_fast_path_narrows(test, narrowest):
     def taken(level):
         return fast_path(dict(os.environ, SUITE_SIMD=level))
     widest = taken("avx512")
-    test.assertIn(widest, WAYS)
+    test.assertIn(widest, LEVEL_OF)
     test.assertEqual(taken("none"), narrowest)
-    for level in ("avx2", "baseline"):
-        test.assertLessEqual(WAYS.index(taken(level)), WAYS.index(widest))
-    test.assertLessEqual(WAYS.index(taken("avx2")), WAYS.index("avx2"))
+    for level in LEVELS:
+        test.assertLessEqual(LEVEL_OF[taken(level)], LEVEL_OF[level])
+        test.assertLessEqual(LEVEL_OF[taken(level)], LEVEL_OF[widest])
+
+
+def check_simd_values(test):
+    """Every name that a program's --version prints means its level in every
+    program; an empty SUITE_SIMD is none set; a value that names nothing
+    gets one warning line, which names the values, and the default."""
+    def version(value):
+        env = dict(os.environ)
+        env.pop("SUITE_SIMD", None)
+        if value is not None:
+            env["SUITE_SIMD"] = value
+        result = subprocess.run([PROGRAM, "--version"], capture_output=True, timeout=60, env=env)
+        found = re.search(rb"^fast path: (\w+)\r?$", result.stdout, flags=re.M)
+        return result.returncode, found.group(1).decode() if found else None, fold(result.stderr)
+    default = version(None)
+    test.assertEqual(default[0::2], (0, b""))
+    for name, level in LEVEL_OF.items():
+        with test.subTest(name=name):
+            test.assertEqual(version(name), version(LEVELS[level]))
+    test.assertEqual(version(""), default)
+    for unknown in ("AVX2", "avx-2", "sse", "fast"):
+        with test.subTest(unknown=unknown):
+            warning = sjis(f"警告　SUITE_SIMDの値「{unknown}」は使えないので無視します"
+                           "（使える値：avx512 avx2 baseline sse2 neon none bytes words）\n")
+            test.assertEqual(version(unknown), (0, default[1], warning))
 
 
 def check_options_to_a_full_device(test, message):
@@ -345,8 +370,11 @@ def while_held(test, make, condition, what, act):
     test.fail(f"never saw {what} held")
 
 
-# The ways of the fast paths, from the narrowest.
-WAYS = ["bytes", "words", "sse2", "neon", "avx2", "avx512"]
+# The values of SUITE_SIMD: its levels, from the narrowest, and the names of
+# the ways that the programs' --version prints, each meaning its level in
+# every program, as the README says.
+LEVELS = ["none", "baseline", "avx2", "avx512"]
+LEVEL_OF = {"none": 0, "bytes": 0, "words": 0, "baseline": 1, "sse2": 1, "neon": 1, "avx2": 2, "avx512": 3}
 SKIPPED = 77  # the status that tells CTest a test was skipped
 
 
@@ -358,18 +386,18 @@ def fast_path(env=None):
 
 
 def check_forced_way():
-    """When SUITE_SIMD narrows the fast path, the tests run only if the
-    program really takes the way that SUITE_EXPECT_WAY names: a host without
-    it skips them, and a way wider than asked for fails them."""
-    wanted = os.environ.get("SUITE_EXPECT_WAY")
+    """When SUITE_SIMD narrows the fast path to a level (SUITE_EXPECT_LEVEL),
+    the tests run only if the program really takes a way of that level: a
+    build or host without one skips them, and a wider way fails them."""
+    wanted = os.environ.get("SUITE_EXPECT_LEVEL")
     if not wanted:
         return
     taken = fast_path()
-    if taken == wanted:
+    if taken in LEVEL_OF and LEVEL_OF[taken] == LEVEL_OF[wanted]:
         print(f"fast path forced: {taken}")
         return
-    if taken in WAYS and WAYS.index(taken) < WAYS.index(wanted):
-        print(f"skipped: this host has no {wanted}, only {taken}")
+    if taken in LEVEL_OF and LEVEL_OF[taken] < LEVEL_OF[wanted]:
+        print(f"skipped: no way of level {wanted} here, only {taken}")
         sys.exit(SKIPPED)
     sys.exit(f"SUITE_SIMD={os.environ.get('SUITE_SIMD')} asked for {wanted}, but the program took {taken}")
 

@@ -125,6 +125,9 @@ class Failures(unittest.TestCase):
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")
 
+    def test_suite_simd_takes_every_name_and_warns_of_others(self):
+        common.check_simd_values(self)
+
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind
 

@@ -348,6 +348,9 @@ class Options(Workdir):
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "bytes")
 
+    def test_suite_simd_takes_every_name_and_warns_of_others(self):
+        common.check_simd_values(self)
+
     @posix_only
     def test_help_and_version_touch_no_file_and_read_no_input(self):
         version = f"sonifex {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
