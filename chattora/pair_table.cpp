@@ -155,9 +155,9 @@ bool read_word(const load_memory* m, const reading* r, int* at, unsigned char* w
 }
 
 // Parses words from the stable point on until the table is full or the file
-// ends. False when the table has no room for another distinct word or its
-// entries: only what earlier loads kept of words since dropped can fill it.
-bool parse_words(pair_table* t, reading* r)
+// ends. The store then holds no word but those of the words read, at most
+// MAX_PAIRS + 1, so every word has room, and so does every entry.
+void parse_words(pair_table* t, reading* r)
 {
     int at = t->loaded.stable_bytes;
     int words = t->loaded.stable_words;
@@ -170,17 +170,17 @@ bool parse_words(pair_table* t, reading* r)
         if (!read_word(&t->loaded, r, &at, word, &length, &line_ended))
             break;
         int w = intern_word(&t->words, word, length);
-        if (w == NO_WORD || (words > 0 && !add_pair(&t->entries, &t->words, last, w)))
-            return false;
+        if (words > 0)
+            add_pair(&t->entries, &t->words, last, w);
         last = w;
         words++;
         if (line_ended) {
             t->loaded.stable_bytes = at;
             t->loaded.stable_words = words;
+            t->loaded.stable_store = t->words.count;
             t->loaded.stable_last = last;
         }
     }
-    return true;
 }
 
 void start_afresh(pair_table* t)
@@ -188,6 +188,7 @@ void start_afresh(pair_table* t)
     clear_pair_table(t);
     t->loaded.stable_bytes = 0;
     t->loaded.stable_words = 0;
+    t->loaded.stable_store = 0;
     t->loaded.stable_last = NO_WORD;
 }
 
@@ -215,18 +216,15 @@ void read_pairs(pair_table* t, reading* r)
     // it made of it, and the file still begins with it.
     bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
     if (known && same_beginning(&t->loaded, r)) {
+        // What followed the stable point goes, its words with its entries.
         truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
+        truncate_words(&t->words, t->loaded.stable_store);
     } else {
         if (known)
             read_again(r);
         start_afresh(t);
     }
-    if (!parse_words(t, r)) {
-        // Start again with an empty table, which a load always fits.
-        read_again(r);
-        start_afresh(t);
-        parse_words(t, r);
-    }
+    parse_words(t, r);
     close(r->fd);
     t->loaded.version = t->entries.version;
 }
@@ -257,6 +255,6 @@ void check_pair_table(pair_table* t)
 
 void clear_pair_table(pair_table* t)
 {
-    clear_entries(&t->entries, t->words.count);
+    clear_entries(&t->entries);
     clear_words(&t->words);
 }

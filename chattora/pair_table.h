@@ -3,12 +3,13 @@
 // Each distinct word is stored once and named by a number; an entry is the
 // numbers of two adjacent words. Who changes what:
 //   - the words and the entries: the loader only, or a table built by hand;
-//   - what can be reached from where: the walk, which asks it, and keeps
-//     each answer for as long as the entries stay as they were;
-//   - what the last load read: the loader, which trusts it only while the
-//     entries are still what that load made of it.
-// Both kept answers are tied to the entries' version, which every change
-// of the entries moves on, so that neither can ever be out of date.
+//   - what can be reached from where: worked out again, in one pass, when
+//     the walk asks after the entries have changed;
+//   - what the last load read, the one thing kept from load to load: the
+//     loader, which trusts it only while the entries are still what that
+//     load made of it.
+// Both are tied to the entries' version, which every change of the entries
+// moves on, so that neither can ever be out of date.
 #ifndef CHATTORA_PAIR_TABLE_H
 #define CHATTORA_PAIR_TABLE_H
 
@@ -22,6 +23,7 @@ struct load_memory {
     std::uint64_t version;     // the entries' version that the last load left; 0: none
     int stable_bytes;          // the file's bytes up to the end of its last whole line
     int stable_words;          // the words read up to there
+    int stable_store;          // the distinct words among them, the first of the store
     int stable_last;           // the last of them, or NO_WORD
     unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + WORD_SIZE + 1 + 65536];
 };

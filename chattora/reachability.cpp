@@ -1,89 +1,81 @@
 // From which words a walk can still reach a full stop, so that no walk runs
-// forever. The answers hold for one version of the entries: each word the
-// walk meets is looked at once, by a short search forward, and only a
-// search that runs long works it out for all words at once.
-#include <cstring>
-
+// forever: one pass over the whole table, bounded by its entries and words,
+// whatever the corpus holds, and taken again only when the entries have
+// changed in a way that can turn a "can" into a "cannot".
 #include "reachability.h"
+
+#include <cstring>
 
 namespace {
 
-// Works it out for every word at once. A dead end jumps to the `next` of any
-// entry, so it can reach a full stop exactly when some `next` is one. From
-// the words whose own entries lead to a full stop or a dead end, the marks
-// spread backwards along the entries.
+// A dead end jumps to the `next` of any entry, so it can reach a full stop
+// exactly when some `next` is one. From the words whose own entries lead to
+// a full stop or a dead end, the marks spread backwards along the entries.
 void find_all_reachable(reachability* t, const entry_table* entries, const word_store* words)
 {
-    std::memset(t->can_end, 0, sizeof(bool) * static_cast<std::size_t>(words->count));
-    std::memset(t->into_start, 0, sizeof(int) * static_cast<std::size_t>(words->count + 1));
-    for (int e = 0; e < entries->count; e++)
-        t->into_start[entries->next[e] + 1]++;
-    for (int w = 0; w < words->count; w++)
-        t->into_start[w + 1] += t->into_start[w];
+    // Plain locals: the compiler need not reload them after every store.
+    const int word_count = words->count;
+    const int count = entries->count;
+    const int* prev = entries->prev;
+    const int* next = entries->next;
+    const bool* is_stop = words->is_stop;
+    bool* can_end = t->can_end;
+    int* into_start = t->into_start;
+    int* into = t->into;
+    int* queue = t->queue;
+
+    std::memset(can_end, 0, sizeof(bool) * static_cast<std::size_t>(word_count));
+    std::memset(into_start, 0, sizeof(int) * static_cast<std::size_t>(word_count + 1));
+    for (int e = 0; e < count; e++)
+        into_start[next[e] + 1]++;
+    for (int w = 0; w < word_count; w++)
+        into_start[w + 1] += into_start[w];
     int tail = 0;
-    for (int e = 0; e < entries->count; e++) {
-        int to = entries->next[e];
-        int from = entries->prev[e];
-        t->into[t->into_start[to]++] = from;  // each start moves to the next one's; put back below
-        if ((words->is_stop[to] || entries->successors[to] == 0) && !t->can_end[from]) {
-            t->can_end[from] = true;
-            t->queue[tail++] = from;
+    for (int e = 0; e < count; e++) {
+        int to = next[e];
+        int from = prev[e];
+        into[into_start[to]++] = from;  // each start moves to the next one's; put back below
+        if ((is_stop[to] || count_successors(entries, to) == 0) && !can_end[from]) {
+            can_end[from] = true;
+            queue[tail++] = from;
         }
     }
-    for (int w = words->count; w > 0; w--)
-        t->into_start[w] = t->into_start[w - 1];
-    t->into_start[0] = 0;
+    for (int w = word_count; w > 0; w--)
+        into_start[w] = into_start[w - 1];
+    into_start[0] = 0;
 
     for (int head = 0; head < tail; head++) {
-        int w = t->queue[head];
-        for (int k = t->into_start[w]; k < t->into_start[w + 1]; k++) {
-            int from = t->into[k];
-            if (!t->can_end[from]) {
-                t->can_end[from] = true;
-                t->queue[tail++] = from;
+        int w = queue[head];
+        for (int k = into_start[w]; k < into_start[w + 1]; k++) {
+            int from = into[k];
+            if (!can_end[from]) {
+                can_end[from] = true;
+                queue[tail++] = from;
             }
         }
     }
-    t->all_known = entries->version;
+    t->version = entries->version;
+    t->cuts = entries->cuts;
+    t->drops = words->drops;
+    t->entries_then = t->looked_at = entries->count;
+    t->words_then = words->count;
+    t->only_grown = true;
 }
 
-constexpr int SEARCH_BUDGET = 4096;  // entries looked at before the search gives way to the whole
-enum search_result { SEARCH_FOUND, SEARCH_NONE, SEARCH_TOO_LONG };
-
-// Whether a full stop or a dead end lies ahead of word w (which has
-// entries), going forwards through the words not yet known. When none
-// does, none of the words on the way can end either.
-search_result search_forward(reachability* t, const entry_table* entries, const word_store* words, int w)
+// Whether every change since the pass added entries, none of them starting
+// at a word that was then a dead end: a word of the pass whose first entry
+// now is one added since.
+bool only_grown_since(reachability* t, const entry_table* entries, const word_store* words)
 {
-    if (++t->search_count == 0x7FFFFFFF) {
-        std::memset(t->searched, 0, sizeof t->searched);
-        t->search_count = 1;
+    if (entries->cuts != t->cuts || words->drops != t->drops) {
+        t->only_grown = false;
+        return false;
     }
-    int id = t->search_count;
-    t->searched[w] = id;
-    t->queue[0] = w;
-    int tail = 1;
-    int looked = 0;
-    for (int head = 0; head < tail; head++) {
-        int u = t->queue[head];
-        for (int k = 0; k < entries->successors[u]; k++) {
-            int v = successor(entries, u, k);
-            bool known = t->known[v] == entries->version;
-            if (words->is_stop[v] || entries->successors[v] == 0 || (known && t->can_end[v]))
-                return SEARCH_FOUND;
-            if (++looked > SEARCH_BUDGET)
-                return SEARCH_TOO_LONG;
-            if (!known && t->searched[v] != id) {
-                t->searched[v] = id;
-                t->queue[tail++] = v;
-            }
-        }
+    for (; t->only_grown && t->looked_at < entries->count; t->looked_at++) {
+        int w = entries->prev[t->looked_at];
+        t->only_grown = w >= t->words_then || successor_entry(entries, w, 0) < t->entries_then;
     }
-    for (int k = 0; k < tail; k++) {
-        t->known[t->queue[k]] = entries->version;
-        t->can_end[t->queue[k]] = false;
-    }
-    return SEARCH_NONE;
+    return t->only_grown;
 }
 
 }  // namespace
@@ -94,14 +86,11 @@ bool can_reach_full_stop(reachability* t, const entry_table* entries, const word
         return false;
     if (count_successors(entries, w) == 0)
         return true;
-    if (t->all_known != entries->version && t->known[w] != entries->version) {
-        search_result found = search_forward(t, entries, words, w);
-        if (found == SEARCH_TOO_LONG) {
-            find_all_reachable(t, entries, words);
-        } else if (found == SEARCH_FOUND) {
-            t->known[w] = entries->version;
-            t->can_end[w] = true;
-        }
-    }
+    if (t->version == 0)
+        find_all_reachable(t, entries, words);
+    if (t->version == entries->version)
+        return t->can_end[w];
+    if (!(only_grown_since(t, entries, words) && w < t->words_then && t->can_end[w]))
+        find_all_reachable(t, entries, words);
     return t->can_end[w];
 }

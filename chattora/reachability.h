@@ -7,16 +7,22 @@
 
 #include "walk_index.h"
 
+// Worked out for every word at once, in one pass over the entries. A pass's
+// answers hold for the entries as they were then. Entries added since keep
+// every "can" of it true, unless one of them starts at a word that was a
+// dead end (a walk there jumped to any entry, and now follows its own): so
+// a "can" stands while that is so, and anything else takes a new pass. Each
+// load adds a few entries behind the others, so a run takes a few passes.
 struct reachability {
-    // Each word the walk meets is looked at once for each version of the
-    // entries, by a short search forward; only a search that runs long
-    // works it out for all words at once.
-    std::uint64_t known[MAX_WORDS];  // the version for which can_end[w] holds
+    std::uint64_t version;  // of the entries at the pass; 0: none
+    std::uint64_t cuts;     // the entries' and the words' drops at the pass
+    std::uint64_t drops;
+    int entries_then;       // entries and words at the pass
+    int words_then;
+    int looked_at;          // entries looked at since the pass, from entries_then on
+    bool only_grown;        // since the pass, entries were only added, none at a dead end
     bool can_end[MAX_WORDS];
-    std::uint64_t all_known;         // the version for which every can_end holds
-    // Work space of the searches.
-    int searched[MAX_WORDS];
-    int search_count;
+    // Work space of the pass.
     int queue[MAX_WORDS];
     int into_start[MAX_WORDS + 1];
     int into[MAX_PAIRS];

@@ -19,7 +19,7 @@ namespace {
 const char ENDLESS_WARNING[] =
     "\x8C\x78\x8D\x90\x81\x40\x95\xB6\x82\xAA\x8F\x49\x82\xED\x82\xE7\x82\xC8\x82\xA2"
     "\x82\xCC\x82\xC5\x91\xC5\x82\xBF\x90\xD8\x82\xE8\x82\xDC\x82\xB7\n";
-const unsigned char CLOSING_WORD[] = {0x81, 0x44};  // ．
+const unsigned char CLOSING_WORD[] = {MARK_FIRST, FULL_WIDTH_FULL_STOP};  // ．
 constexpr int MARK_SIZE = 2;  // the full-stop mark that begins the last word
 
 // The utterance as the text buffer keeps it for the next pass, which splits

@@ -74,7 +74,7 @@ int hash_slot(const std::uint64_t* key, const unsigned char* bytes, int length)
 // The word of the slot's chain that is bytes[0, length), or NO_WORD.
 int find_in_slot(const word_store* t, int slot, const unsigned char* bytes, int length)
 {
-    for (int w = t->head[slot] - 1; w != NO_WORD; w = t->chain[w] - 1) {
+    for (int w = t->head[slot]; w != NO_WORD; w = t->chain[w]) {
         if (word_length(t, w) == length && std::memcmp(word_bytes(t, w), bytes, static_cast<std::size_t>(length)) == 0)
             return w;
     }
@@ -91,9 +91,11 @@ bool is_full_stop(const unsigned char* word, int length)
 void clear_words(word_store* t)
 {
     t->count = 0;
+    t->drops++;
     t->start[0] = 0;
     random_key(t->key, HASH_KEY_WORDS);
-    std::memset(t->head, 0, sizeof t->head);
+    std::memset(t->head, 0xFF, sizeof t->head);  // every slot NO_WORD
+    static_assert(NO_WORD == -1, "a slot of bytes 0xFF holds NO_WORD");
 }
 
 int find_word(const word_store* t, const unsigned char* bytes, int length)
@@ -114,6 +116,16 @@ int intern_word(word_store* t, const unsigned char* bytes, int length)
     t->start[w + 1] = t->start[w] + length;
     t->is_stop[w] = is_full_stop(bytes, length);
     t->chain[w] = t->head[slot];
-    t->head[slot] = w + 1;
+    t->slot[w] = slot;
+    t->head[slot] = w;
     return w;
+}
+
+void truncate_words(word_store* t, int count)
+{
+    // The newest word of all is the newest of its slot, and so on down.
+    if (t->count > count)
+        t->drops++;
+    for (; t->count > count; t->count--)
+        t->head[t->slot[t->count - 1]] = t->chain[t->count - 1];
 }

@@ -15,13 +15,16 @@ constexpr int HASH_KEY_WORDS = WORD_SIZE / 4 + 1;  // for the pieces of a word, 
 
 struct word_store {
     int count;                 // words 0 to count - 1
+    std::uint64_t drops;       // moves on with every change that drops words
     int start[MAX_WORDS + 1];  // word w is bytes[start[w], start[w + 1])
     unsigned char bytes[MAX_WORDS * MAX_WORD];
     bool is_stop[MAX_WORDS];   // begins with "．" or "。"
-    // A hash of the words, keyed afresh for each run, chained.
+    // A hash of the words, keyed afresh for each run, chained, the newest
+    // word of a slot first; NO_WORD ends a chain.
     std::uint64_t key[HASH_KEY_WORDS];
-    int head[HASH_SLOTS];      // first word of the slot, plus one; 0 when none
-    int chain[MAX_WORDS];      // the next word of the same slot, plus one
+    int head[HASH_SLOTS];      // the slot's newest word
+    int chain[MAX_WORDS];      // the word before it in its slot
+    int slot[MAX_WORDS];       // the word's slot
 };
 
 // A word that begins with "．" or "。": it ends an utterance.
@@ -33,6 +36,8 @@ void clear_words(word_store* words);
 int find_word(const word_store* words, const unsigned char* bytes, int length);
 // The same, adding the word when it is new; NO_WORD when there is no room for it.
 int intern_word(word_store* words, const unsigned char* bytes, int length);
+// Drops the words from `count` on, the newest first.
+void truncate_words(word_store* words, int count);
 inline int word_length(const word_store* words, int w)
 {
     return words->start[w + 1] - words->start[w];

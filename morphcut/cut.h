@@ -26,13 +26,18 @@ struct cutter {
 
 constexpr cutter CUTTER_START = {CLASS_OTHER, 0, 0, false, 0};
 
+// The bytes past what it keeps that a way's stores may reach: two of the
+// widest stores, a 64-byte register's. Each way asserts that its own stores
+// stay within it.
+constexpr int CUT_SLACK = 2 * 64;
+
 // The most output bytes that cutting `in_count` bytes can need: a pair gives
 // its two bytes and at most two line ends, a line end one more, and a lead
-// byte pending from the piece before pairs with this piece's first byte; the
-// vector ways store up to 128 bytes past what they keep.
+// byte pending from the piece before pairs with this piece's first byte;
+// the stores of a way reach CUT_SLACK bytes past what it keeps.
 constexpr int cut_output_bound(int in_count)
 {
-    return (in_count + 1) * (1 + CORPUS_LINE_END_SIZE) + 128;
+    return (in_count + 1) * (1 + CORPUS_LINE_END_SIZE) + CUT_SLACK;
 }
 
 // What finish_cut writes at most: a pending pair and its line ends.

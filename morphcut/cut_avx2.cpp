@@ -4,37 +4,19 @@
 #include <immintrin.h>
 
 #include "avx2_gather.h"
+#include "classes_avx2.h"
+#include "cpu_features.h"
 #include "cut_places.h"
-#include "sjis_avx2.h"
 
 namespace {
 
-#define BLOCK_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
-
-__attribute__((target(BLOCK_TARGET)))
-splitter_masks scan_block(const unsigned char* p)
-{
-    splitter_masks m = {0, 0, 0, 0, 0};
-    for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
-        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
-        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
-                                        in_range_256(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
-        __m256i mark = _mm256_and_si256(equal_to_256(v, 0x81), in_range_256(next, 0x41, 0x44));
-        m.lead |= lane_bits(lead_bytes_256(v), lane);
-        m.kanji |= lane_bits(kanji_leads_256(v), lane);
-        m.katakana |= lane_bits(kata, lane);
-        m.mark |= lane_bits(mark, lane);
-        m.line_end |= lane_bits(equal_to_256(v, '\n'), lane);
-    }
-    return m;
-}
+static_assert(8 <= CUT_SLACK, "a gather's store stays within the slack");
 
 // Writes to `out`, in order, the bytes of `bytes` whose bits are set in the
 // low 16 bits of `mask`, 8 at a time: one shuffle gathers those of each half
 // to its front, and the halves are stored one after the other. Returns the
 // new end; 8 bytes past it may be overwritten.
-__attribute__((target(BLOCK_TARGET)))
+SUITE_AVX2
 inline unsigned char* gather_16(__m128i bytes, unsigned mask, unsigned char* out)
 {
     const std::uint64_t high_half = 0x0808080808080808u;
@@ -54,7 +36,7 @@ inline unsigned char* gather_16(__m128i bytes, unsigned mask, unsigned char* out
 // the first places are the bytes of `first`, in use where `first_used` has
 // their bits set, and the same for the second. Returns the new end; 8 bytes
 // past it may be overwritten.
-__attribute__((target(BLOCK_TARGET)))
+SUITE_AVX2
 inline unsigned char* gather_two_places(__m256i first, __m256i second, std::uint32_t first_used,
                                         std::uint32_t second_used, unsigned char* out)
 {
@@ -71,10 +53,10 @@ inline unsigned char* gather_two_places(__m256i first, __m256i second, std::uint
     return gather_16(_mm256_extracti128_si256(bytes_16_to_31, 1), static_cast<unsigned>(used >> 48), out);
 }
 
-__attribute__((target(BLOCK_TARGET)))
-inline unsigned char* cut_block_avx2(block_carry* carry, const unsigned char* p, unsigned char* out)
+SUITE_AVX2
+inline unsigned char* cut_block_avx2(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    block_cuts cuts = plan_block(carry, scan_block(p), p[SCAN_BLOCK]);
+    block_cuts cuts = plan_block(carry, splitter_masks_256(p), p[SCAN_BLOCK]);
     block_places plan = plan_places(cuts);
     const __m256i newline = _mm256_set1_epi8('\n');
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
@@ -90,8 +72,8 @@ inline unsigned char* cut_block_avx2(block_carry* carry, const unsigned char* p,
 
 }  // namespace
 
-__attribute__((target(BLOCK_TARGET)))
+SUITE_AVX2
 int cut_text_avx2(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return cut_blocks<cut_block_avx2>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_avx2>(c, in, count, out);
 }

@@ -60,18 +60,6 @@ inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int
     return out;
 }
 
-// A lead byte pending from the piece before pairs with this piece's first
-// byte, or with the zero when that is a line end. Returns where the piece
-// goes on: past that byte, or at the line end, which is still to be cut.
-inline int take_pending(cutter* c, const unsigned char* in, int count, unsigned char** out)
-{
-    if (!c->lead_pending || count == 0)
-        return 0;
-    c->lead_pending = false;
-    *out = cut_pair(c, c->lead, in[0] == '\n' ? 0 : in[0], *out);
-    return in[0] == '\n' ? 0 : 1;
-}
-
 // Cuts in[0, count) by the plain rules alone, a byte at a time.
 inline int cut_text_plain(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {

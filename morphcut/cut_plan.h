@@ -1,37 +1,61 @@
-// What the block ways share: the splitter's rules worked out on bit masks of
-// a block's byte positions, and the walk over the blocks. Each way finds
-// the masks and writes the morphemes with its own instructions.
+// What the block ways share: the splitter's rules for the block walk, and
+// worked out on bit masks of a block's byte positions. Each way finds the
+// masks and writes the morphemes with its own instructions.
 #ifndef MORPHCUT_CUT_PLAN_H
 #define MORPHCUT_CUT_PLAN_H
 
 #include <cstdint>
 
+#include "block_walk.h"
 #include "cut_plain.h"
-#include "sjis_blocks.h"
 
-// What a block hands the next: the kind of the line's last pair so far, as
-// one bit each (a mark is of the other kind too, and also a mark), and
-// whether byte 0 is the second byte of the last pair.
-struct block_carry {
-    std::uint64_t kanji, kata, other, mark;
+// What a block hands the next: whether byte 0 is the second byte of the
+// last pair, and the kind of the line's last pair so far, as one bit each
+// (a mark is of the other kind too, and also a mark).
+struct cut_carry {
     std::uint64_t second_byte;
+    std::uint64_t kanji, kata, other, mark;
 };
 
-inline block_carry carry_from(const cutter* c)
-{
-    std::uint64_t open = c->line_open;
-    std::uint64_t mark = open & c->after_mark;
-    std::uint64_t plain = open & (c->after_mark ^ 1u);
-    return {plain & (c->last_class == CLASS_KANJI), plain & (c->last_class == CLASS_KATAKANA),
-            (plain & (c->last_class == CLASS_OTHER)) | mark, mark, 0};
-}
+// The splitter's rules, for the block walk.
+struct cut_rules {
+    using state = cutter;
+    using carry = cut_carry;
 
-inline void carry_to(cutter* c, const block_carry& carry)
-{
-    c->line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
-    c->after_mark = static_cast<unsigned>(carry.mark);
-    c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
-}
+    // A lead byte pending from the piece before pairs with this piece's
+    // first byte, or with the zero when that is a line end. Returns where
+    // the piece goes on: past that byte, or at the line end, which is still
+    // to be cut.
+    static int take_pending(cutter* c, const unsigned char* in, int count, unsigned char** out)
+    {
+        if (!c->lead_pending || count == 0)
+            return 0;
+        c->lead_pending = false;
+        *out = cut_pair(c, c->lead, in[0] == '\n' ? 0 : in[0], *out);
+        return in[0] == '\n' ? 0 : 1;
+    }
+
+    static cut_carry carry_from(const cutter& c)
+    {
+        std::uint64_t open = c.line_open;
+        std::uint64_t mark = open & c.after_mark;
+        std::uint64_t plain = open & (c.after_mark ^ 1u);
+        return {0, plain & (c.last_class == CLASS_KANJI), plain & (c.last_class == CLASS_KATAKANA),
+                (plain & (c.last_class == CLASS_OTHER)) | mark, mark};
+    }
+
+    static void carry_to(cutter* c, const cut_carry& carry)
+    {
+        c->line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
+        c->after_mark = static_cast<unsigned>(carry.mark);
+        c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
+    }
+
+    static unsigned char* tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
+    {
+        return cut_tail(c, in, from, count, out);
+    }
+};
 
 // The cuts of one block, bit k for byte k.
 struct block_cuts {
@@ -47,7 +71,7 @@ struct block_cuts {
 // A pair that starts at the last byte takes the next byte as its second,
 // and the next block skips that byte; unless it is a line end, whose place
 // the pair's second byte takes as the zero, and which still ends its line.
-inline block_cuts plan_block(block_carry* carry, const splitter_masks& m, unsigned char next)
+inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, unsigned char next)
 {
     block_cuts cuts;
     cuts.starts = pair_starts(m.lead & ~carry->second_byte);
@@ -71,24 +95,6 @@ inline block_cuts plan_block(block_carry* carry, const splitter_masks& m, unsign
     cuts.line_end = m.line_end;
     cuts.closes = m.line_end & after_any & ~after_mark;
     return cuts;
-}
-
-// The blocks of in[0, count), each through CUT_BLOCK, 64 bytes after the
-// one before, and the plain rules for what they leave. A block reads the
-// byte after it, so the last one ends before the last byte. Always inlined
-// into the way's own entry, which has the way's instructions, so that
-// CUT_BLOCK is inlined into the loop in turn.
-template <unsigned char* (*CUT_BLOCK)(block_carry*, const unsigned char*, unsigned char*)>
-__attribute__((always_inline)) inline int cut_blocks(cutter* c, const unsigned char* in, int count, unsigned char* out)
-{
-    unsigned char* o = out;
-    int i = take_pending(c, in, count, &o);
-    block_carry carry = carry_from(c);
-    for (; i + SCAN_BLOCK < count; i += SCAN_BLOCK)
-        o = CUT_BLOCK(&carry, in + i, o);
-    carry_to(c, carry);
-    o = cut_tail(c, in, i + static_cast<int>(carry.second_byte), count, o);
-    return static_cast<int>(o - out);
 }
 
 #endif

@@ -5,5 +5,5 @@
 
 int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return cut_blocks<cut_block_by_stops<find_splitter_masks_sse2>>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks_sse2>>(c, in, count, out);
 }

@@ -7,7 +7,7 @@
 #include "cut_plan.h"
 
 template <splitter_masks (*FIND_MASKS)(const unsigned char*)>
-inline unsigned char* cut_block_by_stops(block_carry* carry, const unsigned char* p, unsigned char* out)
+inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     splitter_masks m = FIND_MASKS(p);
     block_cuts cuts = plan_block(carry, m, p[SCAN_BLOCK]);

@@ -4,5 +4,5 @@
 
 int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return cut_blocks<cut_block_by_stops<find_splitter_masks_words>>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks_words>>(c, in, count, out);
 }

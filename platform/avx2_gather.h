@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include "cpu_features.h"
+
 // For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
 // are set to the front, in order.
 struct gather_table {
@@ -30,7 +32,7 @@ constexpr gather_table make_gather_table()
 inline constexpr gather_table GATHER = make_gather_table();
 
 // A 32-byte mask, 0xFF where the bit of `bits` for that byte is set.
-__attribute__((target("avx2"))) inline __m256i byte_mask(std::uint32_t bits)
+SUITE_AVX2 inline __m256i byte_mask(std::uint32_t bits)
 {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
                                             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
@@ -40,20 +42,35 @@ __attribute__((target("avx2"))) inline __m256i byte_mask(std::uint32_t bits)
 }
 
 // 0xFF in each byte from lo to hi, unsigned; lo must not exceed hi.
-__attribute__((target("avx2"))) inline __m256i in_range_256(__m256i v, unsigned char lo, unsigned char hi)
+SUITE_AVX2 inline __m256i in_range_256(__m256i v, unsigned char lo, unsigned char hi)
 {
     __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
     __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
     return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
 }
 
-__attribute__((target("avx2"))) inline __m256i equal_to_256(__m256i v, unsigned char value)
+SUITE_AVX2 inline __m256i equal_to_256(__m256i v, unsigned char value)
 {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
 }
 
+// Writes to `out`, in order, the bytes of bytes[0, 64) whose bits are set in
+// `keep`, eight at a time: one shuffle gathers those of each eight to its
+// front. Returns the new end; 8 bytes past it may be overwritten.
+SUITE_AVX2 inline unsigned char* gather_64(const unsigned char* bytes, std::uint64_t keep, unsigned char* out)
+{
+    for (int group = 0; group < 8; group++) {
+        unsigned mask = static_cast<unsigned>(keep >> (8 * group)) & 0xFFu;
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * group));
+        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[mask]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
+        out += __builtin_popcount(mask);
+    }
+    return out;
+}
+
 // The bits of a compare of the 32 bytes that lie 32 * lane bytes into a block.
-__attribute__((target("avx2"))) inline std::uint64_t lane_bits(__m256i v, int lane)
+SUITE_AVX2 inline std::uint64_t lane_bits(__m256i v, int lane)
 {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
 }

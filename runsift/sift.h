@@ -13,12 +13,17 @@
 constexpr int RUN_BUFFER_SIZE = 196608;
 constexpr unsigned char END_MARKER = 0xFF;
 
+// The bytes past what it keeps that a way's stores may reach: two of the
+// widest stores, a 64-byte register's. Each way asserts that its own stores
+// stay within it.
+constexpr int SIFT_SLACK = 2 * 64;
+
 // The most output bytes that sifting `in_count` input bytes (plus a pending
-// lead byte) can need: every pair gives at most its two bytes and a line end,
-// and the fast path moves up to 128 bytes past what it keeps.
+// lead byte) can need: every pair gives at most its two bytes and a line
+// end, and the stores of a way reach SIFT_SLACK bytes past what it keeps.
 constexpr int sift_output_bound(int in_count)
 {
-    return (in_count + 1) / 2 * 3 + 3 + 128;
+    return (in_count + 1) / 2 * 3 + 3 + SIFT_SLACK;
 }
 
 struct run_state {

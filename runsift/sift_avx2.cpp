@@ -4,35 +4,21 @@
 #include <immintrin.h>
 
 #include "avx2_gather.h"
+#include "classes_avx2.h"
+#include "cpu_features.h"
 #include "sift_plan.h"
-#include "sjis_avx2.h"
 
 namespace {
 
-#define BLOCK_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
-
-__attribute__((target(BLOCK_TARGET)))
-block_masks scan_block(const unsigned char* p)
-{
-    block_masks m = {0, 0, 0};
-    for (int lane = 0; lane < BLOCK / 32; lane++) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
-        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
-        __m256i kata = _mm256_and_si256(equal_to_256(v, KATAKANA_LEAD),
-                                        in_range_256(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
-        __m256i mark = _mm256_and_si256(equal_to_256(v, LONG_VOWEL_FIRST), equal_to_256(next, LONG_VOWEL_SECOND));
-        m.lead |= lane_bits(lead_bytes_256(v), lane);
-        m.kanji |= lane_bits(kanji_leads_256(v), lane);
-        m.kata |= lane_bits(_mm256_or_si256(kata, mark), lane);
-    }
-    return m;
-}
+// A line end inserted moves what follows it by three stores of 32 bytes.
+constexpr int INSERT_REACH = 3 * 32 + 1;
+static_assert(INSERT_REACH <= SIFT_SLACK, "the moves stay within the slack");
 
 // Writes the bytes of p[0, 64) whose bits are set in `keep`, in order, with
 // '\n' in place of those also set in `newline`, and a '\n' inserted after
 // each byte whose bit is set in `cuts`. Returns the new end; the bytes up to
-// 100 past it may be overwritten.
-__attribute__((target(BLOCK_TARGET)))
+// INSERT_REACH past it may be overwritten.
+SUITE_AVX2
 unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uint64_t newline,
                             std::uint64_t cuts, unsigned char* out)
 {
@@ -44,13 +30,7 @@ unsigned char* gather_block(const unsigned char* p, std::uint64_t keep, std::uin
         _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32 * lane), v);
     }
     unsigned char* start = out;
-    for (int group = 0; group < BLOCK / 8; group++) {
-        unsigned mask = static_cast<unsigned>(keep >> (8 * group)) & 0xFFu;
-        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * group));
-        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[mask]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
-        out += __builtin_popcount(mask);
-    }
+    out = gather_64(bytes, keep, out);
     // Where a kanji run runs straight into a katakana run, a line end falls
     // between two kept bytes, and what follows moves up one byte for it. The
     // block's output is at most 64 bytes and its line ends, so three 32-byte
@@ -98,10 +78,10 @@ inline gather_plan plan_gather(const block_runs& runs)
     return plan;
 }
 
-__attribute__((target(BLOCK_TARGET)))
-inline unsigned char* sift_block_avx2(block_carry* carry, const unsigned char* p, unsigned char* out)
+SUITE_AVX2
+inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    block_runs runs = find_runs(carry, scan_block(p));
+    block_runs runs = find_runs(carry, run_masks_256(p));
     gather_plan plan = plan_gather(runs);
     out = gather_block(p, plan.keep, plan.newline, plan.cuts, out);
     out = finish_block(p, runs, out);
@@ -112,8 +92,8 @@ inline unsigned char* sift_block_avx2(block_carry* carry, const unsigned char* p
 
 }  // namespace
 
-__attribute__((target(BLOCK_TARGET)))
+SUITE_AVX2
 int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return sift_runs_blocks<sift_block_avx2>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block_avx2>(state, in, count, out);
 }

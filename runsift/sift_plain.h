@@ -1,6 +1,6 @@
 // What every way of sifting shares: the run rules a pair at a time, which
 // every way must equal and which each uses for what its blocks leave, and
-// where the pairs of a block start.
+// the end of the input, which every way ends alike.
 #ifndef RUNSIFT_SIFT_PLAIN_H
 #define RUNSIFT_SIFT_PLAIN_H
 
@@ -46,16 +46,6 @@ inline unsigned char* sift_tail(run_state* state, const unsigned char* in, int f
         }
     }
     return out;
-}
-
-// A pending lead byte from the previous block pairs with this block's first byte.
-inline int take_pending(run_state* state, const unsigned char* in, int count, unsigned char** out)
-{
-    if (!state->lead_pending || count == 0)
-        return 0;
-    state->lead_pending = false;
-    *out = emit_pair(state, state->lead, in[0], *out);
-    return 1;
 }
 
 // The input has ended: a lead byte still pending takes the end marker as

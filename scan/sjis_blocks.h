@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "byte_words.h"
+#include "sjis_scan.h"
 
 constexpr int SCAN_BLOCK = 64;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
@@ -48,32 +49,46 @@ inline std::uint64_t byte_bits(std::uint64_t m)
     return ((m >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// One bit for each byte of the 64 at p that is a lead byte (0x80 to 0x9F, or
-// 0xE0 to 0xEF), found eight bytes at a time.
+// One bit for each byte of the 64 at p that is a lead byte, found eight
+// bytes at a time: the low range is the bytes whose top three bits are 100,
+// the high range those whose top four are 1110.
+static_assert(LEAD_LOW_MIN == 0x80 && LEAD_LOW_MAX == 0x9F && LEAD_HIGH_MIN == 0xE0 && LEAD_HIGH_MAX == 0xEF,
+              "the lead ranges are those of the top bits");
 inline std::uint64_t lead_bytes(const unsigned char* p)
 {
     std::uint64_t bits = 0;
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
-        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, 0x80) | bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, 0xE0);
+        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, LEAD_LOW_MIN) |
+                             bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, LEAD_HIGH_MIN);
         bits |= byte_bits(lead) << (8 * word);
     }
     return bits;
 }
 
-// The classes of the 64 bytes at p as the generator's splitter sees them,
-// each taken with the byte after it (p[64] for the last): bit k for byte k.
-// Which of them start pairs is for the caller to say.
+// The classes of the 64 bytes at p, each taken with the byte after it (p[64]
+// for the last): bit k for byte k. Which of them start pairs is for the
+// caller to say. Found for each instruction set by its own finder, in the
+// classes_ sources and headers beside this one.
+//
+// As the generator's splitter sees them:
 struct splitter_masks {
     std::uint64_t lead;       // lead byte
-    std::uint64_t kanji;      // 0x88 or above
-    std::uint64_t katakana;   // 0x83 and a second byte from 40 to 150 (not the long-vowel mark)
-    std::uint64_t mark;       // one of the marks that stand alone: 0x81 and 0x41 to 0x44
+    std::uint64_t kanji;      // KANJI_LEAD_MIN or above
+    std::uint64_t katakana;   // a katakana pair (not the long-vowel mark)
+    std::uint64_t mark;       // one of the marks that stand alone
     std::uint64_t line_end;   // '\n'
 };
 
-// The masks of the block at p, which reads the byte after it: in 64-bit
-// words, on every processor; with SSE2, on every x86-64.
+// As the run extractor sees them:
+struct run_masks {
+    std::uint64_t lead;   // lead byte
+    std::uint64_t kanji;  // KANJI_LEAD_MIN or above: kanji when it starts a pair
+    std::uint64_t kata;   // with the byte after it, katakana or the long-vowel mark
+};
+
+// The splitter's masks of the block at p, which reads the byte after it: in
+// 64-bit words, on every processor; with SSE2, on every x86-64.
 splitter_masks find_splitter_masks_words(const unsigned char* p);
 splitter_masks find_splitter_masks_sse2(const unsigned char* p);
 

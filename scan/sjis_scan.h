@@ -13,6 +13,14 @@ enum char_class {
     CLASS_OTHER = 2,
 };
 
+// The first bytes of the double-byte characters: two ranges. 0xF0 and
+// above, which code page 932 uses for extension and user-defined
+// characters, are deliberately not lead bytes.
+constexpr unsigned char LEAD_LOW_MIN = 0x80;
+constexpr unsigned char LEAD_LOW_MAX = 0x9F;
+constexpr unsigned char LEAD_HIGH_MIN = 0xE0;
+constexpr unsigned char LEAD_HIGH_MAX = 0xEF;
+
 constexpr unsigned char KANJI_LEAD_MIN = 0x88;
 constexpr unsigned char KATAKANA_LEAD = 0x83;
 constexpr unsigned char KATAKANA_TRAIL_MIN = 40;   // forty decimal, below any valid trail byte
@@ -30,10 +38,9 @@ constexpr unsigned char FULL_WIDTH_FULL_STOP = 0x44;   // ．
 constexpr unsigned char MARK_SECOND_MIN = IDEOGRAPHIC_COMMA;
 constexpr unsigned char MARK_SECOND_MAX = FULL_WIDTH_FULL_STOP;
 
-// 0x80..0x9F or 0xE0..0xEF. 0xF0 and above are deliberately not lead bytes.
 constexpr bool is_lead_byte(unsigned char b)
 {
-    return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+    return (b >= LEAD_LOW_MIN && b <= LEAD_LOW_MAX) || (b >= LEAD_HIGH_MIN && b <= LEAD_HIGH_MAX);
 }
 
 constexpr bool is_kanji_lead(unsigned char a)

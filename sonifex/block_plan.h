@@ -36,13 +36,9 @@ struct block_plan {
 inline block_plan plan_block(const block_classes& c, int count)
 {
     block_plan plan = {0, 0, 0, 0};
-    if ((c.digit | c.space | c.sign) != ~std::uint64_t{0})
-        return plan;  // a byte that no value can hold
+    if (!is_plain_block(c.digit, c.space, c.sign) || !clear_of_limit(count, 0))
+        return plan;
     const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
-    if ((c.sign & ~(c.digit >> 1) & ~last) != 0)
-        return plan;  // a sign not followed by a digit
-    if (count >= MAX_SAMPLES - BLOCK / 2)
-        return plan;  // a block holds at most 32 values; the byte-wise reader stops exactly at the limit
     std::uint64_t firsts = c.digit & ~(c.digit << 1);
     std::uint64_t lasts = c.digit & ~(c.digit >> 1);
 

@@ -28,7 +28,7 @@ SUITE_AVX2 inline __m256i times_10_avx2(__m256i x)
     return _mm256_add_epi8(_mm256_add_epi8(x4, x4), x2);
 }
 
-SUITE_AVX2 inline __m256i times_16_avx2(__m256i x)
+SUITE_AVX2 inline __m256i times_10000_avx2(__m256i x)  // 10^4 = 16 modulo 256
 {
     __m256i x4 = _mm256_add_epi8(_mm256_add_epi8(x, x), _mm256_add_epi8(x, x));
     return _mm256_add_epi8(_mm256_add_epi8(x4, x4), _mm256_add_epi8(x4, x4));
@@ -82,7 +82,7 @@ SUITE_AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i*
     before_avx2<2>(run[0], run[1], &b[0], &b[1]);
     run[0] = _mm256_and_si256(run[0], b[0]);
     run[1] = _mm256_and_si256(run[1], b[1]);
-    add_before<4, times_16_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    add_before<4, times_10000_avx2>(&sum[0], &sum[1], run[0], run[1]);
     remainders[0] = sum[0];
     remainders[1] = sum[1];
     return c;
@@ -98,8 +98,8 @@ SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long o
 {
     __m256i sums[2];
     block_classes c = scan_block_avx2(p, sums);
-    if (*count > MAX_SAMPLES - BLOCK / 2 - 8)
-        return 0;
+    if (!clear_of_limit(*count, 8))
+        return 0;  // a group stores 8 bytes
     block_plan plan = plan_block(c, *count);
     if (plan.taken == 0)
         return 0;
@@ -109,15 +109,7 @@ SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long o
         __m256i v = _mm256_sub_epi8(_mm256_xor_si256(sums[h], negative), negative);
         _mm256_store_si256(reinterpret_cast<__m256i*>(values + 32 * h), v);
     }
-    unsigned char* out = samples + *count;
-    for (int group = 0; group < BLOCK / 8; group++) {
-        unsigned ends = static_cast<unsigned>(plan.ends >> (8 * group)) & 0xFFu;
-        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * group));
-        __m128i index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&GATHER.index[ends]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, index));
-        out += __builtin_popcount(ends);
-    }
-    *count = static_cast<int>(out - samples);
+    *count = static_cast<int>(gather_64(values, plan.ends, samples + *count) - samples);
     count_lines(plan.line_ends, offset, at);
     return plan.taken;
 }

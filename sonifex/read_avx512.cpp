@@ -62,12 +62,10 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         std::uint64_t space = in_range_512(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
         std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-'));
         std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
-        if ((digit | space | sign) != all)
-            break;  // a byte that no value can hold
-        if ((sign & ~(digit >> 1) & ~last) != 0 || (carry.start != nullptr && (digit & 1) == 0))
-            break;  // a sign not followed by a digit
-        if (n > MAX_SAMPLES - BLOCK)
-            break;  // 64 samples are stored at once; the byte-wise reader stops exactly at the limit
+        if (!is_plain_block(digit, space, sign) || (carry.start != nullptr && (digit & 1) == 0))
+            break;  // a byte that no value can hold, or a sign not followed by a digit
+        if (!clear_of_limit(n, BLOCK - BLOCK / 2))
+            break;  // 64 samples are stored at once
 
         // Whether the digits at the block's end go on in the next block; at
         // the end of the data read so far, assume they do.

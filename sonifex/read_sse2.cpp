@@ -3,35 +3,26 @@
 #include <emmintrin.h>
 
 #include "block_plan.h"
+#include "sse2_compares.h"
 
 namespace {
-
-inline std::uint64_t lane_bits(__m128i v, int lane)
-{
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFFu) << (16 * lane);
-}
 
 // Also leaves each lane's digit values (0 for a byte that is no digit) in
 // values[lane] and its digit bytes (0xFF) in digits[lane].
 block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* digits)
 {
     block_classes c = {0, 0, 0, 0, 0};
-    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));  // for unsigned compares
     for (int lane = 0; lane < BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        __m128i s = _mm_xor_si128(v, flip);
-        __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(static_cast<char>(('0' - 1) ^ 0x80))),
-                                      _mm_cmplt_epi8(s, _mm_set1_epi8(static_cast<char>(('9' + 1) ^ 0x80))));
-        __m128i control = _mm_and_si128(_mm_cmpgt_epi8(s, _mm_set1_epi8(static_cast<char>(('\t' - 1) ^ 0x80))),
-                                        _mm_cmplt_epi8(s, _mm_set1_epi8(static_cast<char>(('\r' + 1) ^ 0x80))));
-        __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-        __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
-        c.digit |= lane_bits(digit, lane);
-        c.space |= lane_bits(space, lane);
-        c.sign |= lane_bits(sign, lane);
-        c.minus |= lane_bits(minus, lane);
-        c.line_end |= lane_bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), lane);
+        __m128i digit = in_range_128(v, '0', '9');
+        __m128i space = _mm_or_si128(in_range_128(v, '\t', '\r'), equal_to_128(v, ' '));
+        __m128i minus = equal_to_128(v, '-');
+        __m128i sign = _mm_or_si128(minus, equal_to_128(v, '+'));
+        c.digit |= lane_bits_128(digit, lane);
+        c.space |= lane_bits_128(space, lane);
+        c.sign |= lane_bits_128(sign, lane);
+        c.minus |= lane_bits_128(minus, lane);
+        c.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
         values[lane] = _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), digit);
         digits[lane] = digit;
     }

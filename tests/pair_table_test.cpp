@@ -266,7 +266,7 @@ TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
              ASSERT_TRUE(add_pair(&t->entries, &t->words, w, w));
          }},
         {"entries dropped", [](pair_table* t) { truncate_pairs(&t->entries, &t->words, 1); }},
-        {"the entries cleared", [](pair_table* t) { clear_entries(&t->entries, t->words.count); }},
+        {"the entries cleared", [](pair_table* t) { clear_entries(&t->entries); }},
         {"the whole table cleared", [](pair_table* t) { clear_pair_table(t); }},
     };
     for (const auto& c : changes) {

@@ -178,6 +178,44 @@ TEST(WalkIndex, AnAnswerAfterAnEntryIsDroppedByHand)
     EXPECT_FALSE(reachable(m, b));
 }
 
+// A word that could end only through a dead end (whose walk jumps to any
+// entry), asked again after that dead end gained an entry of its own, back
+// into a loop with no way out: now it cannot. An entry that only adds a way
+// leaves every "can" as it was.
+TEST(WalkIndex, AnAnswerAfterADeadEndGainsAnEntry)
+{
+    model m;
+    int a = m.word(KANJI), dead_end = m.word(KANA), stop = m.word(TEN);
+    m.add(m.word(JINKOU), stop);
+    m.add(a, dead_end);
+    ASSERT_TRUE(reachable(m, a));
+    m.add(m.word(SHOUKA), a);  // only another way in
+    EXPECT_TRUE(reachable(m, a));
+    m.add(dead_end, a);
+    EXPECT_EQ(reachable(m, a), m.can_end(a));
+    EXPECT_FALSE(reachable(m, a));
+    EXPECT_FALSE(reachable(m, dead_end));
+}
+
+// Lists that grow long and are cut again, a different word's each time: the
+// places they took add up to far more than the pool, and every list must
+// still hold its entries, in table order.
+TEST(WalkIndex, TheListsFitHoweverTheyGrowAndAreCut)
+{
+    model m;
+    std::vector<int> words;
+    for (int k = 0; k < 8; k++)
+        words.push_back(m.word(numbered_word(k)));
+    for (int round = 0; round < 8; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        m.truncate(round % 2 == 0 ? 0 : 100);
+        while (static_cast<int>(m.entries.size()) < MAX_PAIRS - 1)
+            m.add(words[static_cast<std::size_t>(round)], words[m.entries.size() % words.size()]);
+        m.add(words[(static_cast<std::size_t>(round) + 1) % words.size()], words[0]);
+        m.expect_index_is_the_entries();
+    }
+}
+
 // Random tables changed again and again by hand, entries added and dropped:
 // after every change the index and the reachability are those of the
 // entries as they are now, never of what they were.

@@ -1,4 +1,4 @@
-// The splitter's classes of a block in 64-bit words, eight bytes at a time,
+// The classes of a block in 64-bit words, eight bytes at a time,
 // the same way on machines of either byte order.
 #include "sjis_blocks.h"
 #include "sjis_scan.h"
@@ -34,7 +34,7 @@ splitter_masks find_splitter_masks_words(const unsigned char* p)
         std::uint64_t next = load_first_low(p + 8 * word + 1);
         std::uint64_t kanji = bytes_within(w, KANJI_LEAD_MIN, 0xFF);
         std::uint64_t katakana = bytes_equal(w, KATAKANA_LEAD) & bytes_within(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX);
-        std::uint64_t mark = bytes_equal(w, 0x81) & bytes_within(next, 0x41, 0x44);
+        std::uint64_t mark = bytes_equal(w, MARK_FIRST) & bytes_within(next, MARK_SECOND_MIN, MARK_SECOND_MAX);
         m.kanji |= byte_bits(kanji) << (8 * word);
         m.katakana |= byte_bits(katakana) << (8 * word);
         m.mark |= byte_bits(mark) << (8 * word);
