@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected = reference_runs(input);
 
     std::string text = input.substr(0, input.find('\xFF'));
-    // An exact-size heap copy, so that any read past the piece is caught.
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
     for (int way = 0; way < SIMD_LEVELS; way++) {
         if (!host_runs_way(SIFT_WAYS, way))
@@ -35,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t piece = (rng >> 16) % 300;
             if (piece > text.size() - done)
                 piece = text.size() - done;
+            // An exact-size heap copy, so that any read past the piece is caught.
             std::vector<unsigned char> in(text.begin() + static_cast<long>(done),
                                           text.begin() + static_cast<long>(done + piece));
             int n = SIFT_WAYS.rows[way].function(&state, in.data(), static_cast<int>(piece), out.data());

@@ -1,11 +1,11 @@
 // morphcut: Shift-JIS text in, chattora's corpus format out.
 //
-// Each input line is one text, cut into morphemes by chattora's own
-// splitter, so that every line written is what chattora would have stored
-// had it said that text. A line longer than chattora's text buffer goes
-// through in pieces that never cut a character, and comes out as the whole
-// line would. Every line that gives a morpheme ends with a line end, so
-// that no text is glued onto the next.
+// Each input line is one text, cut into morphemes by chattora's rules, so
+// that every line written is what chattora would have stored had it said
+// that text. The input is read a block at a time and cut a piece at a time
+// by the cutter (cut.h), whose state carries a line across pieces: a line of
+// any length comes out as it would whole. Every line that gives a morpheme
+// ends with a line end, so that no text is glued onto the next.
 //
 // Its output is most often appended to a corpus that chattora may be
 // growing at the same time, so it leaves in whole lines, each write through

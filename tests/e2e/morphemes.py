@@ -1,5 +1,8 @@
 """The corpus file's format, the plain way: how a text is cut into the
-morpheme lines that chattora appends."""
+morpheme lines that chattora appends. It builds what the tests expect a run
+to have stored when they judge something else (the lock, the undo, the
+order of writers); the splitter itself is judged by written-out cases
+(test_morphcut.py's Lines, and the unit tests of the append)."""
 
 MARKS = (b"\x81\x44", b"\x81\x42", b"\x81\x43", b"\x81\x41")  # ． 。 ， 、
 

@@ -44,40 +44,59 @@ class AsChattoraStoresIt(unittest.TestCase):
         self.assertEqual(result.stdout, stored)
 
 
-class Lines(unittest.TestCase):
-    LONG = sjis("漢字カナ、ひらがなコーヒー。") * 150  # pieces end inside runs and at every kind of boundary
+def lines(*morphemes):
+    """Written-out morpheme lines, each with its line end."""
+    return b"".join(sjis(m) + b"\n" if isinstance(m, str) else m + b"\n" for m in morphemes)
 
+
+# One repetition of a text of every kind of boundary, and its morphemes.
+UNIT = sjis("漢字カナ、ひらがなコーヒー。")
+UNIT_LINES = lines("漢字", "カナ", "、", "ひらがな", "コ", "ー", "ヒ", "ー", "。")
+
+
+class Lines(unittest.TestCase):
+    # (case, input, the morphemes written out by the splitter's rules): a
+    # line end before each change of class and before and after each mark,
+    # none before a line's first morpheme, single bytes dropped, and every
+    # line that gave something closed with a line end
     CASES = [
-        ("the seed sentence", sjis("人工無能を人工人格に昇華させよう．\n")),
-        ("a line left open is closed", sjis("漢字カナ\n人工\n")),
-        ("a last line without its line end", sjis("漢字カナ")),
-        ("ASCII only gives nothing", b"plain text\n\n   \n"),
-        ("a mark first", sjis("、です\n．。\n")),
-        ("CR LF lines", sjis("漢字\r\nカナ。\r\n")),
-        ("a long line", LONG + b"\n"),
-        ("a long line of one run", sjis("漢") * 700 + b"\n" + sjis("カ") * 300 + sjis("。") + b"\n"),
-        ("a long line with single bytes between", (b"a" + sjis("漢字")) * 400 + b"\n"),
-        ("a lone lead byte at a line's end", sjis("漢字") + b"\x8A\n" + sjis("カナ") + b"\x83"),
-        ("stray and unknown lead bytes", b"\x80" + sjis("漢字") + b"\xFA\x9F\x41" + sjis("字") + b"\n"),
-        ("zero bytes", sjis("漢") + b"\x00" + sjis("字") + b"\x00\n"),
+        ("the seed sentence", sjis("人工無能を人工人格に昇華させよう．\n"),
+         lines("人工無能", "を", "人工人格", "に", "昇華", "させよう", "．")),
+        ("a line left open is closed", sjis("漢字カナ\n人工\n"), lines("漢字", "カナ", "人工")),
+        ("a last line without its line end", sjis("漢字カナ"), lines("漢字", "カナ")),
+        ("ASCII only gives nothing", b"plain text\n\n   \n", b""),
+        ("a mark first, and two marks", sjis("、です\n．。\n"), lines("", "、", "です", "", "．", "", "。")),
+        ("CR LF lines", sjis("漢字\r\nカナ。\r\n"), lines("漢字", "カナ", "。")),
+        ("a long line", UNIT * 150 + b"\n", UNIT_LINES * 150),
+        ("a long line of one run", sjis("漢") * 700 + b"\n" + sjis("カ") * 300 + sjis("。") + b"\n",
+         lines("漢" * 700, "カ" * 300, "。")),
+        ("a long line with single bytes between", (b"a" + sjis("漢字")) * 400 + b"\n", lines("漢字" * 400)),
+        # a lone lead byte at a line's end, or the input's, pairs with a zero
+        ("a lone lead byte at a line's end", sjis("漢字") + b"\x8A\n" + sjis("カナ") + b"\x83",
+         lines(sjis("漢字") + b"\x8A\x00", "カナ", b"\x83\x00")),
+        # 0x80 takes 漢's first byte, whose second is dropped; 0xFA is no lead
+        ("stray and unknown lead bytes", b"\x80" + sjis("漢字") + b"\xFA\x9F\x41" + sjis("字") + b"\n",
+         lines(b"\x80\x8A", sjis("字") + b"\x9F\x41" + sjis("字"))),
+        ("zero bytes", sjis("漢") + b"\x00" + sjis("字") + b"\x00\n", lines("漢字")),
     ]
 
-    def test_each_line_as_the_splitter_cuts_it_whole(self):
-        for name, data in self.CASES:
+    def test_each_line_cut_by_the_splitter(self):
+        for name, data, morphemes in self.CASES:
             with self.subTest(name):
                 result = run([], data)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
-                self.assertEqual(result.stdout, expected(data))
+                self.assertEqual(result.stdout, morphemes)
 
-    def test_random_lines(self):
+    def test_random_lines_cut_together_as_each_alone(self):
+        # each input line is a text of its own, whatever comes before it
         rng = random.Random(11)
         pieces = [sjis(c) for c in "漢字カナーひら、。，．ｶ"] + [b"a", b" ", b"\x80", b"\x83", b"\x9f", b"\xe0", b"\xfa", b"\x00"]
-        lines = []
+        lines_in = []
         for _ in range(300):
             length = rng.choice([0, 3, 30, 300, 2000])
-            lines.append(b"".join(rng.choice(pieces) for _ in range(length)))
-        data = b"\n".join(lines)
-        self.assertEqual(run([], data).stdout, expected(data))
+            lines_in.append(b"".join(rng.choice(pieces) for _ in range(length)))
+        alone = b"".join(run([], line + b"\n").stdout for line in lines_in)
+        self.assertEqual(run([], b"\n".join(lines_in)).stdout, alone)
 
 
 class Files(unittest.TestCase):
