@@ -46,18 +46,37 @@ inline bool same_file(const file_identity& a, const file_identity& b)
     return a.regular && b.regular && a.device == b.device && a.index == b.index;
 }
 
+// Moves the offset of the file at fd, 64 bits wide on every host; the new
+// offset, or -1 where the file has none (a pipe).
+inline long long seek_file(int fd, long long offset, int whence)
+{
+#if defined(_WIN32)
+    return _lseeki64(fd, offset, whence);
+#else
+    return static_cast<long long>(lseek(fd, static_cast<off_t>(offset), whence));
+#endif
+}
+
+// The size of the file at fd when it is a regular one; -1 otherwise.
+inline long long regular_file_size(int fd)
+{
+#if defined(_WIN32)
+    struct _stati64 st;
+    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+#endif
+    return static_cast<long long>(st.st_size);
+}
+
 // Whether the regular file open at fd has bytes after its offset.
 inline bool has_bytes_left(int fd)
 {
-#if defined(_WIN32)
-    long long at = _lseeki64(fd, 0, SEEK_CUR);
-    long long size = _filelengthi64(fd);
-#else
-    struct stat st;
-    long long at = lseek(fd, 0, SEEK_CUR);
-    long long size = fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-#endif
-    return at >= 0 && at < size;
+    long long at = seek_file(fd, 0, SEEK_CUR);
+    return at >= 0 && at < regular_file_size(fd);
 }
 
 #endif

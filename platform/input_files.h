@@ -129,15 +129,33 @@ inline int read_some(input_files* in, unsigned char* buffer, int size)
     return got;
 }
 
+// Whether there is a file to read from: the current one, or the next that
+// can be opened; false at the end of the operands.
+inline bool at_a_file(input_files* in)
+{
+    return input_files_detail::open_next(in);
+}
+
+// Done with the current file, which a read failed on: its message.
+inline void give_up_current(input_files* in)
+{
+    in->read_failed = true;
+    input_files_detail::finish_current(in);
+}
+
 // Fills buffer[0, size) from the input, across files; returns the bytes
-// read, fewer than size only at the end of the whole input.
-inline int read_input(input_files* in, unsigned char* buffer, int size)
+// read, fewer than size only at the end of the whole input, or after a read
+// that brought the byte `stop` (none when it is -1), which ends the input:
+// no file after it is opened.
+inline int read_input(input_files* in, unsigned char* buffer, int size, int stop = -1)
 {
     int got = 0;
     while (got < size && input_files_detail::open_next(in)) {
         int n = read_some(in, buffer + got, size - got);
         if (n == 0)
             input_files_detail::finish_current(in);
+        if (stop >= 0 && std::memchr(buffer + got, stop, static_cast<std::size_t>(n)) != nullptr)
+            return got + n;
         got += n;
     }
     return got;

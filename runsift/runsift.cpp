@@ -17,9 +17,11 @@
 #endif
 
 #include "command_line.h"
+#include "file_identity.h"
 #include "input_files.h"
-#include "sift_plain.h"
+#include "sift_pieces.h"
 #include "std_streams.h"
+#include "threads.h"
 #include "write_all.h"
 
 namespace {
@@ -53,14 +55,18 @@ constexpr int STDOUT_FD = 1;
 
 // Fills `buffer` with up to RUN_BUFFER_SIZE bytes of the input. Returns the
 // number of data bytes; sets *ended when the input is over: at its end, or
-// at a 0xFF byte, which ends it just as well.
+// at a 0xFF byte, which ends it just as well. What was read past that byte
+// goes back to a file that can take it, so that the input is left just
+// past it.
 int read_block(input_files* in, unsigned char* buffer, bool* ended)
 {
-    int count = read_input(in, buffer, RUN_BUFFER_SIZE);
+    int count = read_input(in, buffer, RUN_BUFFER_SIZE, END_MARKER);
     *ended = count < RUN_BUFFER_SIZE;
     const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(count));
     if (marker != nullptr) {
-        count = static_cast<int>(static_cast<const unsigned char*>(marker) - buffer);
+        int data = static_cast<int>(static_cast<const unsigned char*>(marker) - buffer);
+        seek_file(in->fd, data + 1 - count, SEEK_CUR);  // the bytes after it all came from the current file
+        count = data;
         *ended = true;
     }
     return count;
@@ -70,6 +76,52 @@ void write_out(const unsigned char* bytes, int count)
 {
     if (write_all(STDOUT_FD, bytes, count) != count)
         fail_with(WRITE_ERROR);
+}
+
+// Whether the rest of the current file is worth pieces on several threads:
+// a regular file with at least two pieces left. Where the file is, and how
+// long, in *at and *size.
+bool worth_pieces(int fd, long long* at, long long* size)
+{
+    *size = regular_file_size(fd);
+    *at = *size >= 0 ? seek_file(fd, 0, SEEK_CUR) : -1;
+    return *at >= 0 && *size - *at >= 2LL * PIECE_SIZE;
+}
+
+// The rest of the current file, a regular one, up to the size it has now,
+// in pieces on several threads. Returns whether the input has ended (at a
+// 0xFF byte); the file is left where one thread reading it would leave it,
+// for what it holds beyond that size, read on as usual.
+bool sift_in_pieces(input_files* in, run_state* state, long long from, long long to, int threads)
+{
+    static unsigned char out[sift_output_bound(1)];
+    if (state->lead_pending) {  // a pair across two files: its second byte first
+        unsigned char second = 0;
+        int got = read_at(in->fd, &second, 1, from);
+        if (got < 0) {
+            give_up_current(in);
+            return false;
+        }
+        if (got == 0)
+            return false;
+        if (second == END_MARKER) {
+            seek_file(in->fd, from + 1, SEEK_SET);
+            return true;
+        }
+        write_out(out, sift_runs(state, &second, 1, out));
+        from++;
+    }
+    sift_pieces pieces = {state, STDOUT_FD, false, false, -1};
+    bool read_failed = false;
+    work_in_pieces(pieces, in->fd, from, to, threads, &read_failed);
+    if (pieces.write_failed)
+        fail_with(WRITE_ERROR);
+    if (read_failed) {
+        give_up_current(in);
+        return false;
+    }
+    seek_file(in->fd, pieces.ended ? pieces.marker + 1 : to, SEEK_SET);
+    return pieces.ended;
 }
 
 }  // namespace
@@ -87,8 +139,14 @@ int main(int argc, char** argv)
     run_state state = RUN_STATE_START;
     input_files in = input_from(argc, argv, 1);
 
+    const int threads = threads_allowed();
     bool ended = false;
     while (!ended) {
+        long long at = 0, size = 0;
+        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
+            ended = sift_in_pieces(&in, &state, at, size, threads);
+            continue;
+        }
         int count = read_block(&in, input, &ended);
         write_out(output, sift_runs(&state, input, count, output));
     }

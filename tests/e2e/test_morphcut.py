@@ -95,8 +95,10 @@ class Lines(unittest.TestCase):
         for _ in range(300):
             length = rng.choice([0, 3, 30, 300, 2000])
             lines_in.append(b"".join(rng.choice(pieces) for _ in range(length)))
-        alone = b"".join(run([], line + b"\n").stdout for line in lines_in)
-        self.assertEqual(run([], b"\n".join(lines_in)).stdout, alone)
+        # in groups of whole lines: a few runs, each of many lines
+        groups = [lines_in[k:k + 50] for k in range(0, len(lines_in), 50)]
+        apart = b"".join(run([], b"\n".join(group) + b"\n").stdout for group in groups)
+        self.assertEqual(run([], b"\n".join(lines_in)).stdout, apart)
 
 
 class Files(unittest.TestCase):

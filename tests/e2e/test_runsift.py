@@ -202,6 +202,98 @@ class LargeInput(unittest.TestCase):
         self.assertEqual(run([], data).stdout, sjis("漢") * RUN_BUFFER_SIZE)
 
 
+PIECE = 256 * 1024  # the pieces of a regular file, as runsift(1) says
+
+
+class Pieces(unittest.TestCase):
+    """A regular file is sifted in pieces on several threads, byte for byte as
+    one thread sifts it: as an operand and on standard input, whatever its
+    offset, with the file's offset left where one thread leaves it."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def run_with(self, threads, args=(), **kwargs):
+        env = dict(os.environ, SUITE_THREADS=str(threads))
+        return run(list(args), env=env, **kwargs) if "stdin" not in kwargs else self.run_file(args, env, **kwargs)
+
+    @staticmethod
+    def run_file(args, env, stdin):
+        result = subprocess.run([common.PROGRAM, *args], stdin=stdin, capture_output=True, timeout=60, env=env)
+        result.stdout = common.fold(result.stdout)
+        return result
+
+    # three and a half pieces, with a lead byte as the last byte of each
+    # piece's place, and a kanji run straight into a katakana run across one
+    TEXT = (sjis("漢字カナー、ひらがなコーヒー牛乳 東京\n大阪。ｶﾀｶﾅ") + b"\x80\x8A") * (PIECE * 7 // 2 // 56)
+
+    def test_a_large_file_as_an_operand_and_on_standard_input(self):
+        data = bytearray(self.TEXT)
+        for k in (1, 2, 3):
+            data[k * PIECE - 1] = 0x88
+        data[2 * PIECE - 4:2 * PIECE + 4] = sjis("漢字カナ")
+        path = self.file("a", bytes(data))
+        expected = reference_runs(bytes(data))
+        for threads in (1, 2, 4):
+            with self.subTest(threads=threads):
+                self.assertEqual(self.run_with(threads, [path]).stdout, expected)
+                with open(path, "rb") as f:
+                    self.assertEqual(self.run_with(threads, stdin=f).stdout, expected)
+
+    def test_reading_starts_at_the_offset_and_leaves_it_at_the_end(self):
+        path = self.file("a", self.TEXT)
+        for threads in (1, 4):
+            with self.subTest(threads=threads), open(path, "rb") as f:
+                f.seek(3)
+                result = self.run_with(threads, stdin=f)
+                self.assertEqual(result.stdout, reference_runs(self.TEXT[3:]))
+                self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), len(self.TEXT))
+
+    def test_the_end_marker_in_a_large_file(self):
+        # the first 0xFF ends the input, the file is left just past it, and
+        # no file after it is opened
+        for at in (PIECE // 2, PIECE * 3 // 2, len(self.TEXT) - 1):
+            data = self.TEXT[:at] + b"\xFF" + self.TEXT[at + 1:]
+            path = self.file("a", data)
+            missing = os.path.join(self.tmp.name, "missing")
+            for threads in (1, 4):
+                with self.subTest(at=at, threads=threads), open(path, "rb") as f:
+                    result = self.run_with(threads, [path, missing])
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (0, reference_runs(data), b""))
+                    self.run_with(threads, stdin=f)
+                    self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), at + 1)
+
+    def test_a_pair_across_two_files_and_a_run_through_them(self):
+        a = self.file("a", sjis("漢字") + b"\x8A")
+        b = self.file("b", b"\xBF" + sjis("カナ") + self.TEXT)
+        c = self.file("c", b"abc" * PIECE)
+        d = self.file("d", sjis("ナ漢字"))
+        expected = reference_runs(sjis("漢字") + b"\x8A\xBF" + sjis("カナ") + self.TEXT + b"abc" * PIECE + sjis("ナ漢字"))
+        for threads in (1, 4):
+            with self.subTest(threads=threads):
+                self.assertEqual(self.run_with(threads, [a, b, c, d]).stdout, expected)
+
+    def test_suite_threads_takes_a_whole_number(self):
+        path = self.file("a", self.TEXT)
+        expected = reference_runs(self.TEXT)
+        for value, warned in (("1", False), ("64", False), ("", False), ("0", True), ("-2", True), ("two", True),
+                              ("1.5", True)):
+            with self.subTest(value=value):
+                result = self.run_with(value, [path])
+                warning = sjis(f"警告　SUITE_THREADSの値「{value}」は使えないので無視します（使える値：1 2 3 ...）\n")
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, expected, warning if warned else b""))
+
+
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):

@@ -1,0 +1,259 @@
+// A stretch of a regular file worked on in pieces by several threads, the
+// pieces' outputs handed on in input order, byte for byte what one thread
+// working through the stretch would give.
+//
+// A piece may start right after a byte that the program names (runsift: a
+// byte that ends a character, whatever came before it). Pieces are cut near
+// fixed places, PIECE_SIZE apart: each starts at the first such place at or
+// after its own, so that the worker of every piece finds its start and its
+// end alike, from the bytes around them. Each worker reads its piece with a
+// read at its offset into a buffer of its own, and works on it as if nothing
+// came before it; the thread that started them (the writer) hands the
+// outputs on in order, mending each start with what came before. A stretch
+// in which no piece can start goes on in the piece before it: its worker
+// stops at the end of its buffer, and the writer goes through the rest
+// alone, a buffer at a time. Memory stays that of the threads and their
+// buffers, whatever the file holds.
+//
+// The program is a type P with
+//   P::result                  what a worker tells the writer of its piece;
+//   P::may_start_after(b)      whether a piece may start after byte b;
+//   P::output_bound(count)     the most output of `count` bytes;
+//   P::work(in, count, at, out, result*) -> int
+//                              the output of a piece of `count` bytes at
+//                              offset `at`, from nothing before it;
+// and an object p of it, the writer's, with
+//   p.hand_on(result, out, count) -> bool
+//                              mends and passes the output on; false stops;
+//   p.go_on(in, count, at) -> bool
+//                              the next bytes of the stretch, for the writer
+//                              alone; false stops.
+#ifndef PLATFORM_FILE_PIECES_H
+#define PLATFORM_FILE_PIECES_H
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+// Pieces about the size of a processor's second-level cache: larger ones
+// measured no faster and scaled worse.
+constexpr int PIECE_SIZE = 256 * 1024;
+// Bytes read past a piece's place to find where it ends.
+constexpr int PIECE_LOOKAHEAD = 256;
+
+// Reads up to `count` bytes at offset `at` into `to`, however many reads
+// that takes, the file's position untouched; the bytes read, fewer only at
+// the end of the file, or -1 after a read error.
+inline int read_at(int fd, unsigned char* to, int count, long long at)
+{
+    int got = 0;
+    while (got < count) {
+#if defined(_WIN32)
+        OVERLAPPED place = {};
+        place.Offset = static_cast<DWORD>(at + got);
+        place.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), to + got, static_cast<DWORD>(count - got), &n,
+                      &place))
+            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+#else
+        ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
+        if (n < 0)
+            return -1;
+#endif
+        if (n == 0)
+            break;
+        got += static_cast<int>(n);
+    }
+    return got;
+}
+
+template <class Result>
+struct piece_slot {
+    std::vector<unsigned char> in;
+    std::vector<unsigned char> out;
+    int count;         // output bytes
+    long long resume;  // where the worker stopped short of the piece's end; -1: it did not
+    bool read_failed;
+    bool done;
+    Result result;
+};
+
+namespace file_pieces_detail {
+
+// The first place in bytes[from, to) after which a piece may start, as an
+// index of the byte after it; -1 when there is none.
+template <class P>
+int first_start(const unsigned char* bytes, int from, int to)
+{
+    for (int i = from; i < to; i++) {
+        if (P::may_start_after(bytes[i]))
+            return i + 1;
+    }
+    return -1;
+}
+
+// Piece k of the stretch [from, to): its bytes read, and worked on.
+template <class P>
+void work_on_piece(int fd, long long from, long long to, int size, long long k, piece_slot<typename P::result>* slot)
+{
+    long long place = from + k * size;
+    long long next_place = place + size < to ? place + size : to;
+    // From the byte before the piece's place, to past the next place.
+    long long first = k == 0 ? from : place - 1;
+    long long last = next_place == to ? to : (next_place - 1 + PIECE_LOOKAHEAD < to ? next_place - 1 + PIECE_LOOKAHEAD : to);
+    unsigned char* in = slot->in.data();
+    int got = read_at(fd, in, static_cast<int>(last - first), first);
+    slot->read_failed = got < 0;
+    slot->resume = -1;
+    slot->count = 0;
+    slot->result = typename P::result();
+    if (got < 0)
+        return;
+    last = first + got;  // a file may shrink while it is read
+    // Where it starts: the first place in its own stretch; with none there,
+    // the piece before it goes on through this one, which is empty.
+    int start = 0;
+    if (k > 0) {
+        int limit = static_cast<int>((next_place < last ? next_place : last) - 1 - first);
+        start = first_start<P>(in, 0, limit);
+        if (start < 0)
+            return;
+    }
+    int end = static_cast<int>(last - first);
+    if (next_place < last) {
+        int found = first_start<P>(in, static_cast<int>(next_place - 1 - first), end);
+        if (found >= 0)
+            end = found;
+        else
+            slot->resume = last;
+    } else if (next_place < to) {
+        slot->resume = last;  // the read fell short of the next place
+    }
+    slot->count = P::work(in + start, end - start, first + start, slot->out.data(), &slot->result);
+}
+
+// The writer alone, through a stretch in which no worker found the end of
+// piece k: from `at` to the first place at or after the next piece's, or to
+// `to`. Returns where it stopped, or -1 when the program stopped or a read
+// failed (*read_failed).
+template <class P>
+long long go_on_alone(P& p, int fd, long long at, long long next_place, long long to, bool* read_failed)
+{
+    static unsigned char block[PIECE_SIZE];
+    while (at < to) {
+        int want = to - at < PIECE_SIZE ? static_cast<int>(to - at) : PIECE_SIZE;
+        int got = read_at(fd, block, want, at);
+        if (got < 0) {
+            *read_failed = true;
+            return -1;
+        }
+        if (got == 0)
+            return to;
+        int from = at >= next_place - 1 ? 0 : (next_place - 1 - at < got ? static_cast<int>(next_place - 1 - at) : got);
+        int found = first_start<P>(block, from, got);
+        int count = found >= 0 ? found : got;
+        if (!p.go_on(block, count, at))
+            return -1;
+        at += count;
+        if (found >= 0)
+            return at;
+    }
+    return at;
+}
+
+}  // namespace file_pieces_detail
+
+// Works through [from, to) of the regular file at fd with up to `threads`
+// threads, in pieces of about `size` bytes (at most PIECE_SIZE; the tests
+// take small ones). Returns false when the program stopped it, or a read
+// failed (*read_failed); the file's position is left as it was.
+template <class P>
+bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, bool* read_failed, int size = PIECE_SIZE)
+{
+    using slot_type = piece_slot<typename P::result>;
+    const long long pieces = (to - from + size - 1) / size;
+    const int slots = 2 * threads;
+    std::vector<slot_type> slot(static_cast<std::size_t>(slots));
+    for (slot_type& s : slot) {
+        s.in.resize(static_cast<std::size_t>(size + PIECE_LOOKAHEAD + 1));
+        s.out.resize(static_cast<std::size_t>(P::output_bound(size + PIECE_LOOKAHEAD)));
+        s.done = false;
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    long long next_piece = 0;  // the next piece for a worker
+    long long handed_on = 0;   // the pieces the writer is done with
+    bool stop = false;
+
+    auto worker = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            long long k = next_piece++;
+            // a slot is free once the writer is done with the piece before it there
+            changed.wait(held, [&] { return stop || k >= pieces || k - handed_on < slots; });
+            if (stop || k >= pieces)
+                return;
+            slot_type* s = &slot[static_cast<std::size_t>(k % slots)];
+            held.unlock();
+            file_pieces_detail::work_on_piece<P>(fd, from, to, size, k, s);
+            held.lock();
+            s->done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        try {
+            workers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;  // a thread that cannot start: fewer threads
+        }
+    }
+
+    bool going = true;
+    long long skip_to = from;  // pieces that start before this were gone through by the writer alone
+    for (long long k = 0; k < pieces && going; k++) {
+        slot_type* s = &slot[static_cast<std::size_t>(k % slots)];
+        if (workers.empty()) {
+            file_pieces_detail::work_on_piece<P>(fd, from, to, size, k, s);
+        } else {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return s->done; });
+        }
+        long long next_place = from + (k + 1) * size < to ? from + (k + 1) * size : to;
+        if (s->read_failed) {
+            *read_failed = true;
+            going = false;
+        } else if (next_place > skip_to) {
+            going = p.hand_on(s->result, s->out.data(), s->count);
+            if (going && s->resume >= 0) {
+                skip_to = file_pieces_detail::go_on_alone(p, fd, s->resume, next_place, to, read_failed);
+                going = skip_to >= 0;
+            }
+        }
+        std::lock_guard<std::mutex> held(lock);
+        s->done = false;
+        handed_on = k + 1;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    return going;
+}
+
+#endif

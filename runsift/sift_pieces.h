@@ -1,0 +1,115 @@
+// The run filter on a regular file in pieces, on several threads: what a
+// piece tells, and how the writer mends where one starts (platform's
+// file_pieces.h does the rest).
+//
+// A piece may start after any byte that is not a lead byte: such a byte
+// always ends a character, a single byte or a pair's second byte, whatever
+// came before it. A piece is sifted as if nothing came before it, which
+// differs from one run through the file only at its first pair: there one
+// run writes a line end when the pair before it was kept and of another
+// class. The writer puts that line end in.
+#ifndef RUNSIFT_SIFT_PIECES_H
+#define RUNSIFT_SIFT_PIECES_H
+
+#include <cstring>
+
+#include "file_pieces.h"
+#include "sift_plain.h"
+#include "write_all.h"
+
+struct sift_piece_result {
+    bool has_pair;       // a whole pair, not only a lead byte left pending at its end
+    char_class first;    // the class of its first pair
+    bool first_kept;
+    run_state end;       // after it: the class of its last pair, a lead byte pending
+    bool ended;          // it holds the end marker, and was cut there
+    long long marker;    // the marker's offset in the file
+};
+
+// The writer's side, with the state of the run through what came before.
+struct sift_pieces {
+    using result = sift_piece_result;
+
+    run_state* state;
+    int out_fd;
+    bool write_failed;
+    bool ended;
+    long long marker;
+
+    static bool may_start_after(unsigned char b)
+    {
+        return !is_lead_byte(b);
+    }
+
+    // One byte of room before the output, for the line end the writer may put in.
+    static int output_bound(int count)
+    {
+        return sift_output_bound(count) + 1;
+    }
+
+    static int work(const unsigned char* in, int count, long long at, unsigned char* out, sift_piece_result* r)
+    {
+        const void* found = std::memchr(in, END_MARKER, static_cast<std::size_t>(count));
+        if (found != nullptr) {
+            int index = static_cast<int>(static_cast<const unsigned char*>(found) - in);
+            r->ended = true;
+            r->marker = at + index;
+            count = index;
+        }
+        int first = 0;
+        while (first < count && !is_lead_byte(in[first]))
+            first++;
+        r->has_pair = first + 1 < count;
+        r->first = r->has_pair ? classify_pair_kana_mark(in[first], in[first + 1]) : CLASS_OTHER;
+        r->first_kept = r->first != CLASS_OTHER;
+        r->end = RUN_STATE_START;
+        return sift_runs(&r->end, in, count, out + 1);
+    }
+
+    bool hand_on(const sift_piece_result& r, unsigned char* out, int count)
+    {
+        unsigned char* o = out + 1;
+        if (r.has_pair && state->prev != CLASS_OTHER && r.first != state->prev) {
+            // the line end after the first pair's bytes, kept or not
+            o = out;
+            if (r.first_kept) {
+                o[0] = o[1];
+                o[1] = o[2];
+                o[2] = '\n';
+            } else {
+                o[0] = '\n';
+            }
+            count++;
+        }
+        if (r.has_pair)
+            state->prev = r.end.prev;
+        state->lead_pending = r.end.lead_pending;
+        state->lead = r.end.lead;
+        return put(o, count) && !end_at(r.ended, r.marker);
+    }
+
+    bool go_on(const unsigned char* in, int count, long long at)
+    {
+        static unsigned char out[sift_output_bound(PIECE_SIZE)];
+        const void* found = std::memchr(in, END_MARKER, static_cast<std::size_t>(count));
+        int data = found != nullptr ? static_cast<int>(static_cast<const unsigned char*>(found) - in) : count;
+        return put(out, sift_runs(state, in, data, out)) && !end_at(found != nullptr, at + data);
+    }
+
+    bool put(const unsigned char* bytes, int count)
+    {
+        write_failed = write_all(out_fd, bytes, count) != count;
+        return !write_failed;
+    }
+
+    bool end_at(bool marker_found, long long at)
+    {
+        if (marker_found) {
+            ended = true;
+            marker = at;
+        }
+        return ended;
+    }
+};
+
+#endif
