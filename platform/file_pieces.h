@@ -32,6 +32,7 @@
 #define PLATFORM_FILE_PIECES_H
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -79,8 +80,8 @@ inline int read_at(int fd, unsigned char* to, int count, long long at)
 
 template <class Result>
 struct piece_slot {
-    std::vector<unsigned char> in;
-    std::vector<unsigned char> out;
+    std::unique_ptr<unsigned char[]> in;   // not cleared: every byte is written before it is read
+    std::unique_ptr<unsigned char[]> out;
     int count;         // output bytes
     long long resume;  // where the worker stopped short of the piece's end; -1: it did not
     bool read_failed;
@@ -111,7 +112,7 @@ void work_on_piece(int fd, long long from, long long to, int size, long long k, 
     // From the byte before the piece's place, to past the next place.
     long long first = k == 0 ? from : place - 1;
     long long last = next_place == to ? to : (next_place - 1 + PIECE_LOOKAHEAD < to ? next_place - 1 + PIECE_LOOKAHEAD : to);
-    unsigned char* in = slot->in.data();
+    unsigned char* in = slot->in.get();
     int got = read_at(fd, in, static_cast<int>(last - first), first);
     slot->read_failed = got < 0;
     slot->resume = -1;
@@ -139,7 +140,7 @@ void work_on_piece(int fd, long long from, long long to, int size, long long k, 
     } else if (next_place < to) {
         slot->resume = last;  // the read fell short of the next place
     }
-    slot->count = P::work(in + start, end - start, first + start, slot->out.data(), &slot->result);
+    slot->count = P::work(in + start, end - start, first + start, slot->out.get(), &slot->result);
 }
 
 // The writer alone, through a stretch in which no worker found the end of
@@ -182,11 +183,13 @@ bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, boo
 {
     using slot_type = piece_slot<typename P::result>;
     const long long pieces = (to - from + size - 1) / size;
+    if (threads > pieces)
+        threads = static_cast<int>(pieces);
     const int slots = 2 * threads;
     std::vector<slot_type> slot(static_cast<std::size_t>(slots));
     for (slot_type& s : slot) {
-        s.in.resize(static_cast<std::size_t>(size + PIECE_LOOKAHEAD + 1));
-        s.out.resize(static_cast<std::size_t>(P::output_bound(size + PIECE_LOOKAHEAD)));
+        s.in.reset(new unsigned char[static_cast<std::size_t>(size + PIECE_LOOKAHEAD + 1)]);
+        s.out.reset(new unsigned char[static_cast<std::size_t>(P::output_bound(size + PIECE_LOOKAHEAD))]);
         s.done = false;
     }
     std::mutex lock;
@@ -235,7 +238,7 @@ bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, boo
             *read_failed = true;
             going = false;
         } else if (next_place > skip_to) {
-            going = p.hand_on(s->result, s->out.data(), s->count);
+            going = p.hand_on(s->result, s->out.get(), s->count);
             if (going && s->resume >= 0) {
                 skip_to = file_pieces_detail::go_on_alone(p, fd, s->resume, next_place, to, read_failed);
                 going = skip_to >= 0;

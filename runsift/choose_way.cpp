@@ -6,7 +6,11 @@
 
 const way_table<sift_fn> SIFT_WAYS = {{
     {sift_runs_words, "words"},
-    {SUITE_ARM_WAY(sift_runs_neon), BASELINE_NAME},
+#if defined(SUITE_SIMD_ARM)
+    {sift_runs_neon, BASELINE_NAME},
+#else
+    {SUITE_X86_WAY(sift_runs_sse2), BASELINE_NAME},
+#endif
     {SUITE_X86_WAY(sift_runs_avx2), "avx2"},
     {SUITE_X86_WAY(sift_runs_avx512), "avx512"},
 }};

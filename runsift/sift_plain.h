@@ -61,9 +61,10 @@ inline int finish_runs(run_state* state, unsigned char* out)
 constexpr int BLOCK = SCAN_BLOCK;
 
 // The way entries, one source each: the portable one of 64-bit words, the
-// same with Advanced SIMD, and the x86 block ways.
+// same with Advanced SIMD, and the x86 ways: SSE2, AVX2, AVX-512.
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out);
 int sift_runs_neon(run_state* state, const unsigned char* in, int count, unsigned char* out);
+int sift_runs_sse2(run_state* state, const unsigned char* in, int count, unsigned char* out);
 int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out);
 int sift_runs_avx512(run_state* state, const unsigned char* in, int count, unsigned char* out);
 

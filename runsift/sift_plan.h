@@ -78,6 +78,33 @@ inline block_runs find_runs(sift_carry* carry, const run_masks& m)
     return runs;
 }
 
+// Where the block's line ends go. A line end takes the place of a byte that
+// is dropped anyway where it can: the first byte of the dropped pair that
+// it follows; after a kept pair, the byte after that pair (a single byte, or
+// the first byte of a dropped pair, whose second byte then takes that
+// pair's own line end). Only between two kept pairs must it be inserted.
+struct gather_plan {
+    std::uint64_t keep;     // bytes that go out, those of `newline` as '\n'
+    std::uint64_t newline;
+    std::uint64_t cuts;     // bytes after which a '\n' is inserted
+    int line_ends_after;    // line ends that fall past the block's last byte
+};
+
+inline gather_plan plan_gather(const block_runs& runs)
+{
+    const std::uint64_t kept_bytes = runs.kept | (runs.kept << 1);
+    const std::uint64_t in_place = runs.line_end & ~runs.kept;
+    const std::uint64_t after_kept = runs.line_end & runs.kept & ~(std::uint64_t{1} << (BLOCK - 1));
+    const std::uint64_t moved = after_kept << 2;  // the byte after the pair
+    gather_plan plan;
+    plan.newline = in_place | (moved & ~kept_bytes & ~in_place) | ((moved & in_place) << 1);
+    plan.cuts = (moved & kept_bytes) >> 1;
+    plan.keep = kept_bytes | plan.newline;
+    plan.line_ends_after = static_cast<int>((after_kept >> (BLOCK - 2)) & 1) +
+                           static_cast<int>((moved & in_place) >> (BLOCK - 1));
+    return plan;
+}
+
 // What belongs past the block's last byte, after its bytes: the second
 // byte of a kept pair that starts at the last byte, and a line end after it.
 inline unsigned char* finish_block(const unsigned char* p, const block_runs& runs, unsigned char* out)

@@ -87,10 +87,6 @@ struct run_masks {
     std::uint64_t kata;   // with the byte after it, katakana or the long-vowel mark
 };
 
-// The splitter's masks of the block at p, which reads the byte after it: in
-// 64-bit words, on every processor; with SSE2, on every x86-64.
-splitter_masks find_splitter_masks_words(const unsigned char* p);
-splitter_masks find_splitter_masks_sse2(const unsigned char* p);
 
 // Where the pair a, b sits in a table of all pairs, indexed by its two
 // bytes read as one 16-bit number in the machine's own order.

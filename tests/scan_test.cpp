@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "classes_words.h"
 #include "sjis_blocks.h"
 #include "sjis_scan.h"
+#if defined(SUITE_SIMD_X86)
+#include "classes_sse2.h"
+#endif
 
 namespace {
 
@@ -182,6 +186,16 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
             ASSERT_EQ(got.mark, expected.mark);
             ASSERT_EQ(got.line_end, expected.line_end);
         }
+#if defined(SUITE_SIMD_X86)
+        run_masks runs = find_run_masks_sse2(block);
+        SCOPED_TRACE("the run extractor's sse2: byte " + std::to_string(byte) + " at " + std::to_string(at));
+        ASSERT_EQ(runs.lead, expected.lead);
+        ASSERT_EQ(runs.kanji, expected.kanji);
+        std::uint64_t kata = 0;
+        for (int k = 0; k < SCAN_BLOCK; k++)
+            kata |= static_cast<std::uint64_t>(is_katakana_or_long_vowel(block[k], block[k + 1])) << k;
+        ASSERT_EQ(runs.kata, kata);
+#endif
     }
 }
 

@@ -1,9 +1,12 @@
-// The classes of a block in 64-bit words, eight bytes at a time,
-// the same way on machines of either byte order.
+// The classes of a block in 64-bit words, eight bytes at a time, the same
+// way on machines of either byte order: the splitter's masks.
+#ifndef SCAN_CLASSES_WORDS_H
+#define SCAN_CLASSES_WORDS_H
+
 #include "sjis_blocks.h"
 #include "sjis_scan.h"
 
-namespace {
+namespace classes_words_detail {
 
 // The high bit of each byte of w from lo to hi, both in the same half
 // (below 0x80, or from it on). Each byte's low seven bits plus (0x80 - lo)
@@ -24,10 +27,11 @@ inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
     return bytes_within_half(w, lo, hi);
 }
 
-}  // namespace
+}  // namespace classes_words_detail
 
-splitter_masks find_splitter_masks_words(const unsigned char* p)
+inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
+    using classes_words_detail::bytes_within;
     splitter_masks m = {lead_bytes(p), 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
@@ -42,3 +46,5 @@ splitter_masks find_splitter_masks_words(const unsigned char* p)
     }
     return m;
 }
+
+#endif

@@ -1,0 +1,32 @@
+// The baseline of x86-64, SSE2, which every such processor has: the block's
+// classes from 16-byte compares, and the kept pairs and line ends written
+// one by one, with no branch on the text.
+#include <cstring>
+
+#include "classes_sse2.h"
+#include "sift_plan.h"
+
+namespace {
+
+// Every pair that is kept or that a line end follows, in order: its bytes
+// are always stored and kept by moving on past them; so is the line end.
+// A pair at the last byte takes the next block's first.
+inline unsigned char* sift_block_sse2(sift_carry* carry, const unsigned char* p, unsigned char* out)
+{
+    block_runs runs = find_runs(carry, find_run_masks_sse2(p));
+    for (std::uint64_t e = runs.kept | runs.line_end; e != 0; e &= e - 1) {
+        int k = __builtin_ctzll(e);
+        std::memcpy(out, p + k, 2);
+        out += 2 * ((runs.kept >> k) & 1);
+        *out = '\n';
+        out += (runs.line_end >> k) & 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+int sift_runs_sse2(run_state* state, const unsigned char* in, int count, unsigned char* out)
+{
+    return walk_blocks<sift_rules, sift_block_sse2>(state, in, count, out);
+}

@@ -1,0 +1,51 @@
+// The classes of a block with SSE2, which every x86-64 processor has: 16
+// bytes a compare; the block's masks as the splitter and the run extractor
+// see them.
+#ifndef SCAN_CLASSES_SSE2_H
+#define SCAN_CLASSES_SSE2_H
+
+#include "sjis_blocks.h"
+#include "sjis_scan.h"
+#include "sse2_compares.h"
+
+inline __m128i lead_bytes_128(__m128i v)
+{
+    return _mm_or_si128(in_range_128(v, LEAD_LOW_MIN, LEAD_LOW_MAX), in_range_128(v, LEAD_HIGH_MIN, LEAD_HIGH_MAX));
+}
+
+inline __m128i katakana_pairs_128(__m128i v, __m128i next)
+{
+    return _mm_and_si128(equal_to_128(v, KATAKANA_LEAD), in_range_128(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
+}
+
+inline splitter_masks find_splitter_masks_sse2(const unsigned char* p)
+{
+    splitter_masks m = {0, 0, 0, 0, 0};
+    for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
+        __m128i mark = _mm_and_si128(equal_to_128(v, MARK_FIRST), in_range_128(next, MARK_SECOND_MIN, MARK_SECOND_MAX));
+        m.lead |= lane_bits_128(lead_bytes_128(v), lane);
+        m.kanji |= lane_bits_128(at_least_128(v, KANJI_LEAD_MIN), lane);
+        m.katakana |= lane_bits_128(katakana_pairs_128(v, next), lane);
+        m.mark |= lane_bits_128(mark, lane);
+        m.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
+    }
+    return m;
+}
+
+inline run_masks find_run_masks_sse2(const unsigned char* p)
+{
+    run_masks m = {0, 0, 0};
+    for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
+        __m128i long_vowel = _mm_and_si128(equal_to_128(v, LONG_VOWEL_FIRST), equal_to_128(next, LONG_VOWEL_SECOND));
+        m.lead |= lane_bits_128(lead_bytes_128(v), lane);
+        m.kanji |= lane_bits_128(at_least_128(v, KANJI_LEAD_MIN), lane);
+        m.kata |= lane_bits_128(_mm_or_si128(katakana_pairs_128(v, next), long_vowel), lane);
+    }
+    return m;
+}
+
+#endif
