@@ -5,7 +5,8 @@
 // katakana (the long-vowel mark counts as katakana), with a line end where
 // a run gives way to another class. Everything else is dropped. Input is
 // read a buffer at a time, so any size works in fixed memory; an input that
-// fits one buffer is read whole before output starts.
+// fits one buffer is read whole before output starts. A large regular file
+// is sifted in pieces on several threads, with the same bytes as one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,8 @@ const char HELP[] =
     "\n"
     "Text in and out and the messages are Shift-JIS (code page 932). From and to\n"
     "UTF-8:  iconv -c -f UTF-8 -t CP932 notes.txt | runsift 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "A large regular file is filtered on one thread for each processor the program\n"
+    "may run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"
     "See runsift(1).\n";
