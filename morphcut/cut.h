@@ -22,9 +22,15 @@ struct cutter {
     unsigned after_mark;  // 1: that pair was a mark
     bool lead_pending;    // the input so far ends in a lead byte that starts a pair
     unsigned char lead;
+    // For the watch on text in UTF-8: every line whose first byte of 0x80
+    // or above leads a UTF-8 sequence is marked (Shift-JIS text almost never
+    // has one), for the caller to look at closer.
+    unsigned line_plain;  // 1: the line has no byte of 0x80 or above yet
+    unsigned marked;      // 1: such a line was met; the caller clears it
+    long long lines;      // the line ends cut
 };
 
-constexpr cutter CUTTER_START = {CLASS_OTHER, 0, 0, false, 0};
+constexpr cutter CUTTER_START = {CLASS_OTHER, 0, 0, false, 0, 1, 0, 0};
 
 // The bytes past what it keeps that a way's stores may reach: two of the
 // widest stores, a 64-byte register's. Each way asserts that its own stores

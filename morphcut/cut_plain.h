@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cut.h"
+#include "utf8_lines.h"
 
 // A line end written, and kept when `yes` is 1: no branch on the text,
 // whose class changes no guess would foresee.
@@ -44,6 +45,13 @@ inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int
 {
     for (int i = from; i < count; i++) {
         unsigned char b = in[i];
+        if (b == '\n') {
+            c->lines++;
+            c->line_plain = 1;
+        } else if (b >= 0x80 && c->line_plain) {
+            c->marked |= static_cast<unsigned>(b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX);
+            c->line_plain = 0;
+        }
         if (c->lead_pending) {
             c->lead_pending = false;
             out = cut_pair(c, c->lead, b == '\n' ? 0 : b, out);

@@ -15,6 +15,9 @@
 struct cut_carry {
     std::uint64_t second_byte;
     std::uint64_t kanji, kata, other, mark;
+    std::uint64_t plain;   // the line has no byte of 0x80 or above yet
+    std::uint64_t marked;  // a line's first such byte leads UTF-8
+    std::uint64_t lines;   // line ends
 };
 
 // The splitter's rules, for the block walk.
@@ -41,7 +44,7 @@ struct cut_rules {
         std::uint64_t mark = open & c.after_mark;
         std::uint64_t plain = open & (c.after_mark ^ 1u);
         return {0, plain & (c.last_class == CLASS_KANJI), plain & (c.last_class == CLASS_KATAKANA),
-                (plain & (c.last_class == CLASS_OTHER)) | mark, mark};
+                (plain & (c.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0};
     }
 
     static void carry_to(cutter* c, const cut_carry& carry)
@@ -49,6 +52,9 @@ struct cut_rules {
         c->line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
         c->after_mark = static_cast<unsigned>(carry.mark);
         c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
+        c->line_plain = static_cast<unsigned>(carry.plain);
+        c->marked |= static_cast<unsigned>(carry.marked != 0);
+        c->lines += static_cast<long long>(carry.lines);
     }
 
     static unsigned char* tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
@@ -56,6 +62,20 @@ struct cut_rules {
         return cut_tail(c, in, from, count, out);
     }
 };
+
+// The bits of a block's line ends, which are few: where the processor has
+// no instruction for it, one step a bit is the cheapest count.
+inline std::uint64_t count_line_ends(std::uint64_t line_ends)
+{
+#if defined(__POPCNT__)
+    return static_cast<std::uint64_t>(__builtin_popcountll(line_ends));
+#else
+    std::uint64_t n = 0;
+    for (; line_ends != 0; line_ends &= line_ends - 1)
+        n++;
+    return n;
+#endif
+}
 
 // The cuts of one block, bit k for byte k.
 struct block_cuts {
@@ -71,8 +91,9 @@ struct block_cuts {
 // A pair that starts at the last byte takes the next byte as its second,
 // and the next block skips that byte; unless it is a line end, whose place
 // the pair's second byte takes as the zero, and which still ends its line.
-inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, unsigned char next)
+inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, const unsigned char* p)
 {
+    const unsigned char next = p[SCAN_BLOCK];
     block_cuts cuts;
     cuts.starts = pair_starts(m.lead & ~carry->second_byte);
     carry->second_byte = (cuts.starts >> (SCAN_BLOCK - 1)) & (next != '\n');
@@ -94,6 +115,14 @@ inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, unsigned
     cuts.before = cuts.marks | (cuts.starts & changed & ~after_mark);
     cuts.line_end = m.line_end;
     cuts.closes = m.line_end & after_any & ~after_mark;
+    // The first byte of 0x80 or above of each line: the stop that the chain
+    // from its line end reaches, when it is no line end itself.
+    for (std::uint64_t firsts = after_kind(m.high | m.line_end, m.line_end, &carry->plain) & m.high; firsts != 0;
+         firsts &= firsts - 1) {
+        unsigned char b = p[__builtin_ctzll(firsts)];
+        carry->marked |= static_cast<std::uint64_t>(b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX);
+    }
+    carry->lines += count_line_ends(m.line_end);
     return cuts;
 }
 

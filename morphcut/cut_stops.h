@@ -10,7 +10,7 @@ template <splitter_masks (*FIND_MASKS)(const unsigned char*)>
 inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     splitter_masks m = FIND_MASKS(p);
-    block_cuts cuts = plan_block(carry, m, p[SCAN_BLOCK]);
+    block_cuts cuts = plan_block(carry, m, p);
     // A pair whose second byte would be a line end takes the zero instead.
     std::uint64_t before_line_end = (m.line_end >> 1) | (static_cast<std::uint64_t>(p[SCAN_BLOCK] == '\n') << 63);
     for (std::uint64_t e = cuts.starts | cuts.line_end; e != 0; e &= e - 1) {

@@ -28,6 +28,7 @@
 #include "input_files.h"
 #include "message_line.h"
 #include "std_streams.h"
+#include "utf8_lines.h"
 
 namespace {
 
@@ -78,6 +79,23 @@ static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_PIECE), "the buffer holds t
 
 output pending;
 
+// The input, watched for a line that looks like UTF-8: text that was never
+// converted, whose bytes would go into the corpus for good. The cutter marks
+// the lines that might (their first byte of 0x80 or above leads UTF-8, as
+// Shift-JIS text almost never does); from such a line on, a piece at a
+// time, the text is watched byte by byte, until a line is found or the
+// marked line has turned out to be none.
+bool watching = false;
+utf8_watch watched = UTF8_WATCH_START;
+int watched_output = 0;  // where the output of the line being watched begins in what is held
+
+// エラー　入力の
+const char UTF8_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\xCC";
+
+// Writes the whole lines held, drops the rest (the line that looks like
+// UTF-8, as far as it was cut) and ends with the message, status 1.
+[[noreturn]] void refuse_utf8_line();
+
 unsigned char* held()
 {
     return pending.bytes + CORPUS_LINE_END_SIZE;
@@ -97,6 +115,15 @@ void flush_lines(bool all)
     }
     if (cut == 0)
         return;
+    if (watching && watched.begun && cut > watched_output) {
+        // the line being watched is too long to hold: judged on what is
+        // held before its first part goes out, and no more after that
+        if (line_so_far_looks_utf8(&watched)) {
+            watched.found = watched.line;
+            refuse_utf8_line();
+        }
+        pass_line(&watched);
+    }
     switch (write_corpus(&pending.writer, held(), cut)) {
     case CORPUS_WRITTEN:
         break;
@@ -107,19 +134,83 @@ void flush_lines(bool all)
     }
     std::memmove(held(), held() + cut, static_cast<std::size_t>(pending.length - cut));
     pending.length -= cut;
+    watched_output = watched_output > cut ? watched_output - cut : 0;
 }
 
-// Cuts in[0, count), which follows whatever went through `c` before, into
-// the output, flushing whole lines as it fills. What is left after a flush
-// is less than OUTPUT_BLOCK, so the next piece always has room.
-void cut_input(cutter* c, const unsigned char* in, int count)
+// Cuts a piece that is watched, a line at a time, each line watched before
+// it is cut.
+void cut_watched(cutter* c, const unsigned char* in, int count, bool last)
 {
-    for (int done = 0; done < count; done += CUT_PIECE) {
+    for (int at = 0; at < count || (last && at == 0);) {
+        const void* line_end = std::memchr(in + at, '\n', static_cast<std::size_t>(count - at));
+        int end = line_end != nullptr ? static_cast<int>(static_cast<const unsigned char*>(line_end) - in) + 1 : count;
+        if (!watched.begun)
+            watched_output = pending.length;  // a line begins here
+        watch_utf8(&watched, in + at, end - at);
+        if (last && end == count)
+            end_utf8_watch(&watched);
+        if (watched.found != 0)
+            refuse_utf8_line();
+        pending.length += cut_text(c, in + at, end - at, held() + pending.length);
+        if (end == at)
+            break;
+        at = end;
+    }
+    c->marked = 0;
+    // Watched on while the line being read might still be one.
+    watching = watched.valid && watched.high;
+}
+
+// Cuts one piece, which follows whatever went through `c` before, into the
+// output; at the input's end when `last`.
+void cut_piece(cutter* c, const unsigned char* in, int count, bool last)
+{
+    if (watching) {
+        cut_watched(c, in, count, last);
+        return;
+    }
+    const cutter before = *c;
+    const int held_before = pending.length;
+    pending.length += cut_text(c, in, count, held() + pending.length);
+    if (!c->marked)
+        return;
+    // Again, watched. The line being cut when the piece began has only
+    // bytes below 0x80 so far, and no output, or is no UTF-8: its first
+    // byte of 0x80 or above was none that leads UTF-8.
+    *c = before;
+    pending.length = held_before;
+    watching = true;
+    watched = UTF8_WATCH_START;
+    watched.line = before.lines + 1;
+    watched.begun = true;
+    watched.valid = before.line_plain != 0;
+    watched_output = held_before;
+    cut_watched(c, in, count, last);
+}
+
+// Cuts in[0, count), the input at its end when `last`, into the output,
+// flushing whole lines as it fills. What is left after a flush is less than
+// OUTPUT_BLOCK, so the next piece always has room.
+void cut_input(cutter* c, const unsigned char* in, int count, bool last)
+{
+    for (int done = 0; done < count || (last && done == 0); done += CUT_PIECE) {
         int piece = count - done < CUT_PIECE ? count - done : CUT_PIECE;
-        pending.length += cut_text(c, in + done, piece, held() + pending.length);
+        cut_piece(c, in + done, piece, last && done + piece == count);
         if (pending.length >= OUTPUT_BLOCK)
             flush_lines(false);
+        if (count == 0)
+            break;
     }
+}
+
+void refuse_utf8_line()
+{
+    pending.length = watched_output;
+    flush_lines(true);
+    char number[24];
+    std::snprintf(number, sizeof number, "%lld", watched.found);
+    put_message_parts({UTF8_ERROR, number, UTF8_LINE_MESSAGE});
+    std::exit(1);
 }
 
 }  // namespace
@@ -144,7 +235,7 @@ int main(int argc, char** argv)
     input_files in = input_from(argc, argv, 1);
     for (;;) {
         int got = read_input(&in, block, READ_BLOCK);
-        cut_input(&cut, block, got);
+        cut_input(&cut, block, got, got < READ_BLOCK);
         if (got < READ_BLOCK)
             break;
     }

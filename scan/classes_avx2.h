@@ -28,7 +28,7 @@ SUITE_AVX2 inline __m256i katakana_pairs_256(__m256i v, __m256i next)
 
 SUITE_AVX2 inline splitter_masks splitter_masks_256(const unsigned char* p)
 {
-    splitter_masks m = {0, 0, 0, 0, 0};
+    splitter_masks m = {0, 0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
@@ -38,6 +38,7 @@ SUITE_AVX2 inline splitter_masks splitter_masks_256(const unsigned char* p)
         m.katakana |= lane_bits(katakana_pairs_256(v, next), lane);
         m.mark |= lane_bits(mark, lane);
         m.line_end |= lane_bits(equal_to_256(v, '\n'), lane);
+        m.high |= lane_bits(v, lane);
     }
     return m;
 }

@@ -32,7 +32,7 @@ inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
     using classes_words_detail::bytes_within;
-    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0};
+    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t next = load_first_low(p + 8 * word + 1);
@@ -43,6 +43,7 @@ inline splitter_masks find_splitter_masks_words(const unsigned char* p)
         m.katakana |= byte_bits(katakana) << (8 * word);
         m.mark |= byte_bits(mark) << (8 * word);
         m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);
+        m.high |= byte_bits(w & BYTE_HIGHS) << (8 * word);
     }
     return m;
 }

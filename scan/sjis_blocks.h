@@ -78,6 +78,7 @@ struct splitter_masks {
     std::uint64_t katakana;   // a katakana pair (not the long-vowel mark)
     std::uint64_t mark;       // one of the marks that stand alone
     std::uint64_t line_end;   // '\n'
+    std::uint64_t high;       // 0x80 or above
 };
 
 // As the run extractor sees them:

@@ -29,7 +29,7 @@ std::string way_name(int way)
 // Feeds `input` in pieces of the given sizes, the last piece taking the
 // rest, each piece and its output in buffers of their own exact size, so
 // that a read or write past them is caught under the sanitizers.
-std::string cut_in_pieces(int way, const std::string& input, const std::vector<int>& sizes)
+std::string cut_in_pieces(int way, const std::string& input, const std::vector<int>& sizes, cutter* end = nullptr)
 {
     cutter c = CUTTER_START;
     std::string result;
@@ -46,6 +46,8 @@ std::string cut_in_pieces(int way, const std::string& input, const std::vector<i
         result.append(out.begin(), out.begin() + n);
         done += size;
     }
+    if (end != nullptr)
+        *end = c;
     std::vector<unsigned char> out(CUT_FINISH_MAX);
     int n = finish_cut(&c, out.data());
     return result.append(out.begin(), out.begin() + n);
@@ -57,7 +59,7 @@ std::string random_text(std::mt19937& rng, std::size_t length, bool line_ends)
 {
     static const unsigned char interesting[] = {
         0x0A, 0x0D, 0x20, 0x27, 0x28, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x5B, 0x7F, 0x80, 0x81,
-        0x82, 0x83, 0x87, 0x88, 0x96, 0x97, 0x9F, 0xA0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC};
+        0x82, 0x83, 0x87, 0x88, 0x96, 0x97, 0x9F, 0xA0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE3, 0xEF, 0xF0, 0xF4, 0xF5, 0xFC};
     std::uniform_int_distribution<int> pick(0, 99);
     std::uniform_int_distribution<int> any(1, 255);
     std::uniform_int_distribution<std::size_t> which(0, sizeof interesting - 1);
@@ -105,6 +107,45 @@ TEST(Cut, RandomTextInRandomPiecesMatchesThePlainRules)
         for (int way : host_ways()) {
             ASSERT_EQ(cut_in_pieces(way, input, WHOLE), expected) << way_name(way) << ", round " << round;
             ASSERT_EQ(cut_in_pieces(way, input, sizes), expected) << way_name(way) << ", round " << round;
+        }
+    }
+}
+
+// What the cutter tells of lines that might be UTF-8 (a line whose first
+// byte of 0x80 or above leads UTF-8 is marked) and the lines it counts: the
+// same by every way, for every split, as by the plain rules.
+TEST(Cut, TheMarksAndTheLinesAsThePlainRulesTellThem)
+{
+    std::mt19937 rng(321);
+    for (int round = 0; round < 400; round++) {
+        std::string input = random_text(rng, std::uniform_int_distribution<std::size_t>(0, 400)(rng), true);
+        cutter plain = CUTTER_START;
+        cut_in_pieces(-1, input, WHOLE, &plain);
+        std::vector<int> sizes;
+        for (int k = 0; k < 4; k++)
+            sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
+        for (int way : host_ways()) {
+            for (const std::vector<int>& split : {WHOLE, sizes}) {
+                cutter got = CUTTER_START;
+                cut_in_pieces(way, input, split, &got);
+                ASSERT_EQ(got.marked, plain.marked) << way_name(way) << ", round " << round;
+                ASSERT_EQ(got.lines, plain.lines) << way_name(way) << ", round " << round;
+                ASSERT_EQ(got.line_plain, plain.line_plain) << way_name(way) << ", round " << round;
+            }
+        }
+    }
+    // and the rules themselves: a mark exactly where a line's first byte of
+    // 0x80 or above leads UTF-8, wherever it stands in a block
+    for (unsigned first : {0x81u, 0x8Au, 0xA1u, 0xC1u, 0xC2u, 0xE3u, 0xEFu, 0xF4u, 0xF5u}) {
+        for (int at = 0; at < 130; at++) {
+            std::string input = std::string(static_cast<std::size_t>(at), 'a') + "\n" + std::string(5, 'b') +
+                                static_cast<char>(first) + "\x8A\xBF\xE3\x81\x82\n";
+            for (int way : host_ways()) {
+                cutter got = CUTTER_START;
+                cut_in_pieces(way, input, WHOLE, &got);
+                ASSERT_EQ(got.marked, first >= 0xC2 && first <= 0xF4 ? 1u : 0u) << way_name(way) << " " << first << " at " << at;
+                ASSERT_EQ(got.lines, 2);
+            }
         }
     }
 }

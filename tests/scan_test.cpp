@@ -142,10 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The splitter's classes of a block the plain way, byte by byte.
 splitter_masks plain_splitter_masks(const unsigned char* block)
 {
-    splitter_masks m = {0, 0, 0, 0, 0};
+    splitter_masks m = {0, 0, 0, 0, 0, 0};
     for (int k = 0; k < SCAN_BLOCK; k++) {
         std::uint64_t bit = std::uint64_t{1} << k;
         unsigned char a = block[k], b = block[k + 1];
+        m.high |= a >= 0x80 ? bit : 0;
         m.lead |= is_lead_byte(a) ? bit : 0;
         m.kanji |= a >= KANJI_LEAD_MIN ? bit : 0;
         m.katakana |= is_katakana_pair(a, b) ? bit : 0;
@@ -185,6 +186,7 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
             ASSERT_EQ(got.katakana, expected.katakana);
             ASSERT_EQ(got.mark, expected.mark);
             ASSERT_EQ(got.line_end, expected.line_end);
+            ASSERT_EQ(got.high, expected.high);
         }
 #if defined(SUITE_SIMD_X86)
         run_masks runs = find_run_masks_sse2(block);

@@ -101,6 +101,54 @@ class Lines(unittest.TestCase):
         self.assertEqual(run([], b"\n".join(lines_in)).stdout, apart)
 
 
+def utf8_error(line):
+    return sjis(f"エラー　入力の{line}行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+
+
+class WrongEncoding(unittest.TestCase):
+    """Text that was never converted from UTF-8 never goes into the corpus:
+    the lines before it are written, then a message names the line, and
+    the status is 1."""
+
+    SJIS_LINE = sjis("漢字カナ、ひらがな。\n")
+    SJIS_MORPHEMES = lines("漢字", "カナ", "、", "ひらがな", "。")
+
+    def test_a_line_in_utf8_ends_the_output_before_it(self):
+        utf8 = "人工知能です。\n".encode("utf-8")
+        cases = [
+            ("the first line", utf8 + self.SJIS_LINE, b"", 1),
+            ("after Shift-JIS lines", self.SJIS_LINE * 3 + utf8 + self.SJIS_LINE, self.SJIS_MORPHEMES * 3, 4),
+            ("after ASCII and plain lines", b"abc\n\n" + utf8, b"", 3),
+            ("far into the input, past many reads", self.SJIS_LINE * 20000 + utf8, self.SJIS_MORPHEMES * 20000, 20001),
+            ("a last line without its line end", self.SJIS_LINE + utf8[:-1], self.SJIS_MORPHEMES, 2),
+            ("a line too long to hold, judged on its start", self.SJIS_LINE + utf8[:-1] * 10000 + b"\n",
+             self.SJIS_MORPHEMES, 2),
+        ]
+        for name, data, output, line in cases:
+            with self.subTest(name):
+                result = run([], data)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, output, utf8_error(line)))
+
+    def test_shift_jis_that_is_valid_utf8_goes_through(self):
+        # half-width katakana, and a kanji pair whose bytes happen to be UTF-8
+        data = sjis("ﾊｲ、ｲｲｴ\n") + b"\xE0\xA0\x89\x40\n" + self.SJIS_LINE
+        result = run([], data)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, lines("", "、", b"\xE0\xA0\x89\x40") + self.SJIS_MORPHEMES)
+
+    def test_the_lines_are_counted_across_the_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a = os.path.join(tmp, "a")
+            b = os.path.join(tmp, "b")
+            with open(a, "wb") as f:
+                f.write(self.SJIS_LINE * 2)
+            with open(b, "wb") as f:
+                f.write(self.SJIS_LINE + "カナ\n".encode("utf-8"))
+            result = run([a, b])
+            self.assertEqual((result.returncode, result.stdout, result.stderr),
+                             (1, self.SJIS_MORPHEMES * 3, utf8_error(4)))
+
+
 class Files(unittest.TestCase):
     def test_files_and_standard_input_in_order_as_one_input(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -1,0 +1,136 @@
+// Lines that look like UTF-8, to tell a user who forgot to convert a text to
+// Shift-JIS before the programs take it as such.
+//
+// A line looks like UTF-8 when it is valid UTF-8 and holds at least one
+// three-byte sequence whose first byte is E3 to E9, where UTF-8 puts kana
+// and kanji. Shift-JIS almost never is valid UTF-8 with a byte of 0x80 or
+// more: its kanji, kana and marks begin with bytes that UTF-8 only has after
+// a first byte, so a Shift-JIS line fails the test within a byte or two, and
+// the rest of it is skipped. The rare Shift-JIS that happens to be valid
+// UTF-8 (a line of half-width katakana, a kanji pair such as E0 A0 89 40)
+// holds no such three-byte sequence.
+#ifndef SCAN_UTF8_LINES_H
+#define SCAN_UTF8_LINES_H
+
+#include <cstring>
+
+// The message that names such a line, after where it is (入力の, ファイル…の)
+// and its number: 行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 で
+// Shift-JISにしてください
+constexpr char UTF8_LINE_MESSAGE[] =
+    "\x8D\x73\x96\xDA\x82\xCDUTF-8\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
+    "iconv -c -f UTF-8 -t CP932 \x82\xC5Shift-JIS\x82\xC9\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n";
+
+// The bytes that begin a sequence of two to four bytes.
+constexpr unsigned char UTF8_LEAD_MIN = 0xC2;
+constexpr unsigned char UTF8_LEAD_MAX = 0xF4;
+
+struct utf8_watch {
+    long long line;      // the line being read, from 1
+    bool begun;          // a byte of it has been given
+    bool high;           // a byte of 0x80 or above
+    bool valid;          // it is valid UTF-8 so far
+    bool cjk;            // it holds a sequence that begins with E3 to E9
+    bool in_cjk;         // the sequence being read began so
+    int need;            // continuation bytes still to come
+    unsigned char lo;    // the range of the next one
+    unsigned char hi;
+    int line_at;         // where the line being read begins in the bytes last given; -1: before them
+    long long found;     // the first line that looks like UTF-8; 0: none yet
+    int found_at;        // where it begins in the bytes last given; -1: before them
+};
+
+constexpr utf8_watch UTF8_WATCH_START = {1, false, false, true, false, false, 0, 0x80, 0xBF, 0, 0, -1};
+
+namespace utf8_lines_detail {
+
+inline void next_byte(utf8_watch* w, unsigned char b)
+{
+    if (w->need > 0) {
+        if (b < w->lo || b > w->hi) {
+            w->valid = false;
+            return;
+        }
+        w->lo = 0x80;
+        w->hi = 0xBF;
+        if (--w->need == 0 && w->in_cjk)
+            w->cjk = true;
+        return;
+    }
+    if (b < 0x80)
+        return;
+    w->high = true;
+    w->in_cjk = b >= 0xE3 && b <= 0xE9;
+    w->lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+    w->hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;  // no surrogates, nothing past U+10FFFF
+    if (b >= UTF8_LEAD_MIN && b <= 0xDF)
+        w->need = 1;
+    else if (b >= 0xE0 && b <= 0xEF)
+        w->need = 2;
+    else if (b >= 0xF0 && b <= UTF8_LEAD_MAX)
+        w->need = 3;
+    else
+        w->valid = false;
+}
+
+inline bool line_looks_utf8(const utf8_watch* w)
+{
+    return w->valid && w->need == 0 && w->cjk;
+}
+
+}  // namespace utf8_lines_detail
+
+// Watches bytes[0, count), the next bytes of the text, until a line that
+// looks like UTF-8 is found (w->found, and w->found_at where it begins in
+// these bytes, -1 when it began before them); then it looks no further.
+inline void watch_utf8(utf8_watch* watch, const unsigned char* bytes, int count)
+{
+    utf8_watch w = *watch;  // kept in registers, not in memory the bytes might alias
+    int i = 0;
+    w.line_at = w.begun ? -1 : 0;
+    while (w.found == 0 && i < count) {
+        w.begun = true;
+        if (!w.valid) {  // the rest of the line is of no account
+            const void* end = std::memchr(bytes + i, '\n', static_cast<std::size_t>(count - i));
+            if (end == nullptr)
+                break;
+            i = static_cast<int>(static_cast<const unsigned char*>(end) - bytes);
+        }
+        unsigned char b = bytes[i++];
+        if (b != '\n') {
+            utf8_lines_detail::next_byte(&w, b);
+            continue;
+        }
+        if (utf8_lines_detail::line_looks_utf8(&w)) {
+            w.found = w.line;
+            w.found_at = w.line_at;
+            break;
+        }
+        w = {w.line + 1, false, false, true, false, false, 0, 0x80, 0xBF, i, 0, -1};
+    }
+    *watch = w;
+}
+
+// The line being read, so far: whether it looks like UTF-8 in what it holds
+// (a sequence cut off at the end is taken as whole). A line that must not
+// be judged any more is passed by with pass_line().
+inline bool line_so_far_looks_utf8(const utf8_watch* w)
+{
+    return w->valid && w->cjk;
+}
+
+inline void pass_line(utf8_watch* w)
+{
+    w->valid = false;
+}
+
+// The input has ended: a last line with no line end is judged as it is.
+inline void end_utf8_watch(utf8_watch* w)
+{
+    if (w->found == 0 && utf8_lines_detail::line_looks_utf8(w)) {
+        w->found = w->line;
+        w->found_at = w->line_at;
+    }
+}
+
+#endif
