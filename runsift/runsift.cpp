@@ -23,6 +23,7 @@
 #include "sift_pieces.h"
 #include "std_streams.h"
 #include "threads.h"
+#include "utf8_lines.h"
 #include "write_all.h"
 
 namespace {
@@ -51,6 +52,77 @@ const char HELP[] =
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"
     "See runsift(1).\n";
+
+// The start of each file, and of standard input, is looked at for a line
+// that looks like UTF-8: a text that was never converted comes out as
+// nonsense, and one warning line, once a run, says why. The output stays
+// what it would be. Only the start: a file that was never converted shows
+// it in its first lines, and watching every line would cost the filter
+// more than all else it does but the sifting.
+constexpr int UTF8_LOOK_BYTES = RUN_BUFFER_SIZE;
+
+struct utf8_look {
+    int file;  // the operand looked at, by input_files' count of those opened
+    int seen;  // its bytes looked at
+    utf8_watch watch;
+    bool warned;
+};
+
+utf8_look look = {-1, 0, UTF8_WATCH_START, false};
+
+void warn_of_utf8(const input_files* in, long long line)
+{
+    char number[24];
+    std::snprintf(number, sizeof number, "%lld", line);
+    if (in->name == nullptr)
+        put_message_parts({UTF8_STDIN_WARNING, number, UTF8_LINE_MESSAGE});
+    else
+        put_message_parts({UTF8_FILE_WARNING, in->name, UTF8_FILE_WARNING_END, number, UTF8_LINE_MESSAGE});
+}
+
+// The look of the input: the next bytes of the current file, or its end
+// when count is 0.
+void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
+{
+    if (look.warned)
+        return;
+    if (look.file != in->next) {
+        look.file = in->next;
+        look.seen = 0;
+        look.watch = UTF8_WATCH_START;
+    }
+    if (look.seen == UTF8_LOOK_BYTES)
+        return;
+    int n = count < UTF8_LOOK_BYTES - look.seen ? count : UTF8_LOOK_BYTES - look.seen;
+    watch_utf8(&look.watch, bytes, n);
+    look.seen += n;
+    if (count == 0)
+        end_utf8_watch(&look.watch);
+    else if (look.seen == UTF8_LOOK_BYTES && look.watch.found == 0 && line_so_far_looks_utf8(&look.watch))
+        look.watch.found = look.watch.line;  // a line cut off where the look ends: judged so far
+    if (look.watch.found != 0) {
+        look.warned = true;
+        warn_of_utf8(in, look.watch.found);
+    }
+}
+
+// The start of a file that is sifted in pieces, read for the look on its
+// own, from `from`, where its pieces begin.
+void look_at_start(const input_files* in, unsigned char* buffer, long long from, long long to)
+{
+    if (look.warned || (look.file == in->next && look.seen == UTF8_LOOK_BYTES))
+        return;
+    int want = to - from < UTF8_LOOK_BYTES ? static_cast<int>(to - from) : UTF8_LOOK_BYTES;
+    int got = read_at(in->fd, buffer, want, from);
+    if (got < 0)
+        return;  // the pieces meet the same error and report it
+    const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(got));
+    int before = marker != nullptr ? static_cast<int>(static_cast<const unsigned char*>(marker) - buffer) : got;
+    if (before > 0)
+        look_for_utf8(in, buffer, before);
+    if (marker != nullptr || got < want)
+        look_for_utf8(in, buffer, 0);
+}
 
 // The output of one buffer of input goes out in one write.
 constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
@@ -141,12 +213,14 @@ int main(int argc, char** argv)
     static unsigned char output[OUTPUT_SIZE];
     run_state state = RUN_STATE_START;
     input_files in = input_from(argc, argv, 1);
+    in.look = look_for_utf8;
 
     const int threads = threads_allowed();
     bool ended = false;
     while (!ended) {
         long long at = 0, size = 0;
         if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
+            look_at_start(&in, input, at, size);
             ended = sift_in_pieces(&in, &state, at, size, threads);
             continue;
         }

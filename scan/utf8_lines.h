@@ -21,6 +21,13 @@ constexpr char UTF8_LINE_MESSAGE[] =
     "\x8D\x73\x96\xDA\x82\xCDUTF-8\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
     "iconv -c -f UTF-8 -t CP932 \x82\xC5Shift-JIS\x82\xC9\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n";
 
+// What names where the line is, before its number: 警告　ファイル + name +
+// の, or 警告　標準入力の, for a warning; the error of a program that
+// refuses the line names it on its own.
+constexpr char UTF8_FILE_WARNING[] = "\x8C\x78\x8D\x90\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8B";
+constexpr char UTF8_FILE_WARNING_END[] = "\x82\xCC";
+constexpr char UTF8_STDIN_WARNING[] = "\x8C\x78\x8D\x90\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xCC";
+
 // The bytes that begin a sequence of two to four bytes.
 constexpr unsigned char UTF8_LEAD_MIN = 0xC2;
 constexpr unsigned char UTF8_LEAD_MAX = 0xF4;
@@ -124,6 +131,13 @@ inline void pass_line(utf8_watch* w)
     w->valid = false;
 }
 
+// Whether the byte, the first of 0x80 or above of a line, leads UTF-8: only
+// a line where it does can look like UTF-8.
+inline bool leads_utf8(unsigned char b)
+{
+    return b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX;
+}
+
 // The input has ended: a last line with no line end is judged as it is.
 inline void end_utf8_watch(utf8_watch* w)
 {
@@ -131,6 +145,15 @@ inline void end_utf8_watch(utf8_watch* w)
         w->found = w->line;
         w->found_at = w->line_at;
     }
+}
+
+// Whether bytes[0, count), a whole line without its line end, looks like UTF-8.
+inline bool line_looks_utf8(const unsigned char* bytes, int count)
+{
+    utf8_watch w = UTF8_WATCH_START;
+    watch_utf8(&w, bytes, count);
+    end_utf8_watch(&w);
+    return w.found != 0;
 }
 
 #endif

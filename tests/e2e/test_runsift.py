@@ -294,6 +294,61 @@ class Pieces(unittest.TestCase):
                                  (0, expected, warning if warned else b""))
 
 
+def utf8_warning(where, line):
+    return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+
+
+class WrongEncoding(unittest.TestCase):
+    """The start of each file, and of standard input, is looked at for a line
+    of text that was never converted from UTF-8: one warning, once a run,
+    names it; the output is what it would be without the warning."""
+
+    SJIS = sjis("漢字カナ、ひらがな。\n")
+    UTF8 = "人工知能です。\n".encode("utf-8")
+    LOOKED_AT = RUN_BUFFER_SIZE  # of each file, as runsift(1) says
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_a_line_in_utf8_is_named_once(self):
+        big = self.SJIS * (3 * PIECE // len(self.SJIS))  # in pieces when there are threads
+        a = self.file("a", self.SJIS * 2)
+        b = self.file("b", self.SJIS + self.UTF8 * 2)
+        c = self.file("c", self.UTF8)
+        d = self.file("d", self.SJIS * 2 + self.UTF8 + big)
+        lines = self.LOOKED_AT // len(self.SJIS) - 1
+        start = self.SJIS * lines
+        e = self.file("e", start + b"a" * (self.LOOKED_AT - len(start) - 5) + b"\n" + self.UTF8 + big)
+        cases = [
+            ("standard input", [], self.SJIS + self.UTF8, utf8_warning("標準入力", 2)),
+            ("the line in a file, counted in it", [a, b], b"", utf8_warning("ファイル" + b, 2)),
+            ("only the first one", [c, "-", b], self.UTF8, utf8_warning("ファイル" + c, 1)),
+            ("a last line without its line end", ["-"], self.SJIS + self.UTF8[:-1], utf8_warning("標準入力", 2)),
+            ("a large file", [d], b"", utf8_warning("ファイル" + d, 3)),
+            ("a line cut off where the look ends, judged so far", [e], b"", utf8_warning("ファイル" + e, lines + 2)),
+            ("Shift-JIS that is valid UTF-8", [], sjis("ﾊｲ\n") + b"\xE0\xA0\x89\x40\n", b""),
+            ("a line past the start of a file", [d[:-1] + "f"], b"", b""),
+            ("a line after the end marker", [], self.SJIS + b"\xFF" + self.UTF8, b""),
+        ]
+        self.file("f", big + self.UTF8)
+        for name, args, stdin, warning in cases:
+            data = b"".join(open(x, "rb").read() if x != "-" else stdin for x in args) if args else stdin
+            for threads in (1, 4):
+                with self.subTest(name, threads=threads):
+                    result = run(args, stdin, env=dict(os.environ, SUITE_THREADS=str(threads)))
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (0, reference_runs(data), warning))
+
+
 class Failures(unittest.TestCase):
     @posix_only
     def test_unreadable_input(self):
