@@ -8,6 +8,7 @@
 // it at any time. What an earlier load read is kept: while the file still
 // begins with the same bytes, the entries up to its last whole line stand
 // and only what follows is parsed.
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -20,9 +21,10 @@
 
 #include <fcntl.h>
 
-#include "byte_words.h"
 #include "corpus_file.h"
+#include "line_marks.h"
 #include "morpheme_file.h"
+#include "utf8_lines.h"
 
 namespace {
 
@@ -32,11 +34,12 @@ const char LIMIT_WARNING[] =
     "10000\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
 
 constexpr int READ_BLOCK = 65536;
-constexpr int FILE_CAPACITY = static_cast<int>(sizeof load_memory::file);
+// What is read of the file; a block past it is only ever read from.
+constexpr int FILE_CAPACITY = static_cast<int>(sizeof load_memory::file) - SCAN_BLOCK;
 // A word takes at most 47 bytes and a CR LF, and one byte more tells a CR
-// LF from a CR.
-constexpr int WORD_LOOKAHEAD = WORD_SIZE + 1;
-static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + WORD_LOOKAHEAD + READ_BLOCK,
+// LF from a CR: a block holds that.
+static_assert(SCAN_BLOCK >= WORD_SIZE + 1, "a block holds a word and its line end");
+static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_BLOCK,
               "the bytes of MAX_PAIRS + 1 words and one block more fit");
 
 // The part of the file read so far, in the table's buffer.
@@ -67,12 +70,12 @@ int next_read(const reading* r)
     return left < want ? static_cast<int>(left < 0 ? 0 : left) : want;
 }
 
-// Makes sure that a whole word from `at` on is in the buffer, or all the rest
-// of the file. A file read up to its size is not asked for more: what others
+// Makes sure that a block from `at` on is in the buffer, which holds a whole
+// word and the byte after it, or all the rest of the file. A file read up to its size is not asked for more: what others
 // append meanwhile is for the next load.
 void read_ahead(load_memory* m, reading* r, int at)
 {
-    while (!r->over && r->end - at < WORD_LOOKAHEAD) {
+    while (!r->over && r->end - at < SCAN_BLOCK) {
         int want = next_read(r);
         int got = want > 0 ? read_some(r->fd, m->file + r->end, want) : 0;
         if (got == 0)
@@ -88,10 +91,10 @@ void read_ahead(load_memory* m, reading* r, int at)
 bool same_beginning(load_memory* m, reading* r)
 {
     static unsigned char block[READ_BLOCK];
-    while (r->end < m->stable_bytes) {
+    while (r->end < m->stable.bytes) {
         int want = next_read(r);
         int got = want > 0 ? read_some(r->fd, block, want) : 0;
-        int old = m->stable_bytes - r->end < got ? m->stable_bytes - r->end : got;
+        int old = m->stable.bytes - r->end < got ? m->stable.bytes - r->end : got;
         if (got == 0 || std::memcmp(block, m->file + r->end, static_cast<std::size_t>(old)) != 0)
             return false;
         std::memcpy(m->file + r->end + old, block + old, static_cast<std::size_t>(got - old));
@@ -100,57 +103,146 @@ bool same_beginning(load_memory* m, reading* r)
     return true;
 }
 
-// The high bit of every byte of w that is zero or a line end.
-inline std::uint64_t zero_or_line_end(std::uint64_t w)
+// Where the parse is: the place in the file, the words and the lines read,
+// and where the line being read began.
+struct parse_point {
+    int at;
+    int words;
+    int last;
+    long long lines;
+    int line_start;
+};
+
+// Words read one after another, the file's bytes file[start[k], start[k] +
+// length[k]), added at once: each is stored (when new) and its entry made.
+struct read_words {
+    int count;
+    int start[SCAN_BLOCK];
+    int length[SCAN_BLOCK];
+    int word[SCAN_BLOCK];
+};
+
+void add_words(pair_table* t, parse_point* p, read_words* r)
 {
-    return bytes_equal(w, 0) | bytes_equal(w, '\n');
+    // The file buffer holds a word's worth of bytes past any place in it.
+    intern_read_words(&t->words, t->loaded.file, r->start, r->length, r->count, r->word);
+    append_pairs(&t->entries, &t->words, p->words > 0 ? p->last : NO_WORD, r->word, r->count);
+    p->last = r->word[r->count - 1];
+    p->words += r->count;
 }
 
-
-
-// One word from *at: its bytes go to `word`, its length to *length. Returns
-// false when nothing is left; sets *line_ended when the read took a line end.
-bool read_word(const load_memory* m, const reading* r, int* at, unsigned char* word, int* length, bool* line_ended)
+// What was read up to the end of the last line stands for the next load.
+void keep_stable(pair_table* t, const parse_point* p)
 {
-    const unsigned char* file = m->file;
-    int p = *at;
-    // The usual word: a short line with no zero byte, found eight bytes at a
-    // time and copied whole.
-    if (r->end - p >= WORD_SIZE) {
-        for (int k = 0; k < WORD_SIZE; k += 8) {
-            std::memcpy(word + k, file + p + k, 8);  // the word buffer holds WORD_SIZE bytes
-            std::uint64_t stops = zero_or_line_end(load_first_low(file + p + k));
-            if (stops == 0)
-                continue;
-            int n = k + __builtin_ctzll(stops) / 8;
-            if (n >= MAX_WORD || file[p + n] != '\n')
-                break;  // a zero byte or a long line: the slow way
-            *length = n > 0 && file[p + n - 1] == '\r' ? n - 1 : n;
-            *line_ended = true;
-            *at = p + n + 1;
-            return true;
-        }
+    t->loaded.stable = {p->at, p->words, t->words.count, p->last, p->lines};
+}
+
+// Line number `line`, file[start, end) without its line end, has been read.
+void look_at_line(pair_table* t, int start, int end, long long line)
+{
+    load_memory* m = &t->loaded;
+    if (m->utf8_line == 0 && line_looks_utf8(m->file + start, end - start))
+        m->utf8_line = line;
+}
+
+std::uint64_t low_bits(int n)
+{
+    return (std::uint64_t{1} << n) - 1;  // n < 64
+}
+
+// The first byte of 0x80 or above of bytes[0, count) leads UTF-8.
+bool first_high_leads_utf8(const unsigned char* bytes, int count)
+{
+    for (int k = 0; k < count; k++) {
+        if (bytes[k] >= 0x80)
+            return leads_utf8(bytes[k]);
     }
-    // The rest a byte at a time: long lines, zero bytes, the end of the file.
+    return false;
+}
+
+// The usual words: each whole line in the 64 bytes from p->at that is
+// short (less than MAX_WORD bytes) and holds no zero byte is one word.
+// Returns whether it took any; it stops at the first other line. A line
+// is looked at whole for UTF-8 only when its first byte of 0x80 or above
+// leads UTF-8, as Shift-JIS text seldom has one do.
+bool parse_block(pair_table* t, const reading* r, parse_point* p)
+{
+    const unsigned char* file = t->loaded.file;
+    const int base = p->at;
+    const int in_file = r->end - base;
+    const line_marks m = line_marks_of(file + base);  // the buffer has a block past its end
+    std::uint64_t ends = m.line_end & (in_file >= SCAN_BLOCK ? ~std::uint64_t{0} : low_bits(in_file));
+    // The first byte of 0x80 or above of each line that begins in the
+    // block, where it leads UTF-8; a line that began before it is looked
+    // at on its own.
+    std::uint64_t line_began = p->line_start == base;
+    const std::uint64_t suspect = after_kind(m.high | m.line_end, m.line_end, &line_began) & m.high & m.utf8_lead;
+    read_words words;
+    words.count = 0;
+    std::uint64_t may_be_utf8 = 0;
+    int from = 0;
+    for (const int room = MAX_PAIRS + 1 - p->words; ends != 0 && words.count < room; ends &= ends - 1) {
+        const int n = __builtin_ctzll(ends) - from;
+        if (n >= MAX_WORD || ((m.zero >> from) & low_bits(n)) != 0)
+            break;
+        may_be_utf8 |= static_cast<std::uint64_t>(((suspect >> from) & low_bits(n)) != 0) << words.count;
+        words.start[words.count] = base + from;
+        words.length[words.count] = n > 0 && file[base + from + n - 1] == '\r' ? n - 1 : n;
+        words.count++;
+        from += n + 1;
+    }
+    if (words.count == 0)
+        return false;
+    if (p->line_start < base && first_high_leads_utf8(file + p->line_start, words.start[0] + words.length[0] - p->line_start))
+        look_at_line(t, p->line_start, words.start[0] + words.length[0], p->lines + 1);
+    add_words(t, p, &words);
+    for (; may_be_utf8 != 0; may_be_utf8 &= may_be_utf8 - 1) {
+        int k = __builtin_ctzll(may_be_utf8);
+        look_at_line(t, words.start[k], words.start[k] + words.length[k], p->lines + k + 1);
+    }
+    p->at = base + from;
+    p->lines += words.count;
+    p->line_start = p->at;
+    keep_stable(t, p);
+    return true;
+}
+
+// One word from p->at the plain way, a byte at a time: a long line, a
+// zero byte, the end of the file. Returns false when nothing is left.
+bool parse_word(pair_table* t, const reading* r, parse_point* p)
+{
+    const unsigned char* file = t->loaded.file;
+    int at = p->at;
     int taken = 0;
     int kept = -1;  // the word ends at its first zero byte, once one is seen
-    *line_ended = false;
-    while (taken < MAX_WORD && p < r->end) {
-        unsigned char c = file[p++];
-        if (c == '\r' && p < r->end && file[p] == '\n')
-            c = file[p++];
+    bool line_ended = false;
+    while (taken < MAX_WORD && at < r->end) {
+        unsigned char c = file[at++];
+        if (c == '\r' && at < r->end && file[at] == '\n')
+            c = file[at++];
         if (c == '\n') {
-            *line_ended = true;
+            line_ended = true;
             break;
         }
         if (c == 0 && kept < 0)
             kept = taken;
-        word[taken++] = c;
+        taken++;
     }
-    if (p == *at)
+    if (at == p->at)
         return false;
-    *length = kept < 0 ? taken : kept;
-    *at = p;
+    read_words one;
+    one.count = 1;
+    one.start[0] = p->at;
+    one.length[0] = kept < 0 ? taken : kept;
+    add_words(t, p, &one);
+    p->at = at;
+    if (line_ended) {
+        p->lines++;
+        if (first_high_leads_utf8(file + p->line_start, at - 1 - p->line_start))
+            look_at_line(t, p->line_start, at - 1, p->lines);
+        p->line_start = at;
+        keep_stable(t, p);
+    }
     return true;
 }
 
@@ -159,37 +251,26 @@ bool read_word(const load_memory* m, const reading* r, int* at, unsigned char* w
 // MAX_PAIRS + 1, so every word has room, and so does every entry.
 void parse_words(pair_table* t, reading* r)
 {
-    int at = t->loaded.stable_bytes;
-    int words = t->loaded.stable_words;
-    int last = t->loaded.stable_last;
-    while (words < MAX_PAIRS + 1) {
-        read_ahead(&t->loaded, r, at);
-        unsigned char word[WORD_SIZE];
-        int length = 0;
-        bool line_ended = false;
-        if (!read_word(&t->loaded, r, &at, word, &length, &line_ended))
+    load_memory* m = &t->loaded;
+    parse_point p = {m->stable.bytes, m->stable.words, m->stable.last, m->stable.lines, m->stable.bytes};
+    const int entries_before = t->entries.count;
+    while (p.words < MAX_PAIRS + 1) {
+        read_ahead(m, r, p.at);
+        if (!parse_block(t, r, &p) && !parse_word(t, r, &p))
             break;
-        int w = intern_word(&t->words, word, length);
-        if (words > 0)
-            add_pair(&t->entries, &t->words, last, w);
-        last = w;
-        words++;
-        if (line_ended) {
-            t->loaded.stable_bytes = at;
-            t->loaded.stable_words = words;
-            t->loaded.stable_store = t->words.count;
-            t->loaded.stable_last = last;
-        }
     }
+    if (r->over && p.at == r->end && p.line_start < p.at) {  // a last line without a line end
+        p.lines++;
+        look_at_line(t, p.line_start, p.at, p.lines);
+    }
+    list_entries(&t->entries, entries_before);
 }
 
 void start_afresh(pair_table* t)
 {
     clear_pair_table(t);
-    t->loaded.stable_bytes = 0;
-    t->loaded.stable_words = 0;
-    t->loaded.stable_store = 0;
-    t->loaded.stable_last = NO_WORD;
+    t->loaded.stable = {0, 0, 0, NO_WORD, 0};
+    t->loaded.utf8_line = 0;
 }
 
 reading open_or_fail()
@@ -217,8 +298,9 @@ void read_pairs(pair_table* t, reading* r)
     bool known = t->loaded.version != 0 && t->loaded.version == t->entries.version;
     if (known && same_beginning(&t->loaded, r)) {
         // What followed the stable point goes, its words with its entries.
-        truncate_pairs(&t->entries, &t->words, t->loaded.stable_words > 0 ? t->loaded.stable_words - 1 : 0);
-        truncate_words(&t->words, t->loaded.stable_store);
+        const stable_point& stable = t->loaded.stable;
+        truncate_pairs(&t->entries, &t->words, stable.words > 0 ? stable.words - 1 : 0);
+        truncate_words(&t->words, stable.store);
     } else {
         if (known)
             read_again(r);
@@ -235,6 +317,12 @@ int load_pair_table(pair_table* t)
 {
     reading r = open_or_fail();
     read_pairs(t, &r);
+    if (t->loaded.utf8_line != 0 && !t->loaded.utf8_told) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%lld", t->loaded.utf8_line);
+        put_message_parts({UTF8_FILE_WARNING, MORPHEME_FILE, UTF8_FILE_WARNING_END, number, UTF8_LINE_MESSAGE});
+        t->loaded.utf8_told = true;
+    }
     if (t->entries.count == MAX_PAIRS)
         put_message(LIMIT_WARNING);
     return t->entries.count;

@@ -16,16 +16,27 @@
 #include <cstdint>
 
 #include "reachability.h"
+#include "sjis_blocks.h"
 #include "walk_index.h"
 #include "word_store.h"
 
+// Where the last whole line that a load read ends, and what it had read
+// up to there.
+struct stable_point {
+    int bytes;        // the file's bytes up to the end of that line
+    int words;        // the words read up to there
+    int store;        // the distinct words among them, the first of the store
+    int last;         // the last of them, or NO_WORD
+    long long lines;  // the lines up to there
+};
+
 struct load_memory {
     std::uint64_t version;     // the entries' version that the last load left; 0: none
-    int stable_bytes;          // the file's bytes up to the end of its last whole line
-    int stable_words;          // the words read up to there
-    int stable_store;          // the distinct words among them, the first of the store
-    int stable_last;           // the last of them, or NO_WORD
-    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + WORD_SIZE + 1 + 65536];
+    stable_point stable;
+    long long utf8_line;       // the first line read that looks like UTF-8; 0: none
+    bool utf8_told;            // a run warns of such a line once
+    // The file as read, and a block more, which the parse reads 64 bytes at a time.
+    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + 65536 + SCAN_BLOCK];
 };
 
 struct pair_table {
@@ -40,6 +51,8 @@ void clear_pair_table(pair_table* table);
 // Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
 // file, reusing what an earlier load of the same table read; returns the
 // number of entries. Ends the program when the file cannot be opened or read.
+// Warns, once a run, of a line that looks like UTF-8 among those it read:
+// a text put into the corpus without being converted to Shift-JIS.
 int load_pair_table(pair_table* table);
 // Reads what there is of the corpus file as a load does, with no warning,
 // and keeps it for the next load: a run that cannot read its corpus ends

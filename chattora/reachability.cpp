@@ -16,13 +16,13 @@ void find_all_reachable(reachability* t, const entry_table* entries, const word_
     // Plain locals: the compiler need not reload them after every store.
     const int word_count = words->count;
     const int count = entries->count;
-    const int* prev = entries->prev;
-    const int* next = entries->next;
+    const std::int16_t* prev = entries->prev;
+    const std::int16_t* next = entries->next;
     const bool* is_stop = words->is_stop;
     bool* can_end = t->can_end;
     int* into_start = t->into_start;
-    int* into = t->into;
-    int* queue = t->queue;
+    std::int16_t* into = t->into;
+    std::int16_t* queue = t->queue;
 
     std::memset(can_end, 0, sizeof(bool) * static_cast<std::size_t>(word_count));
     std::memset(into_start, 0, sizeof(int) * static_cast<std::size_t>(word_count + 1));
@@ -34,10 +34,10 @@ void find_all_reachable(reachability* t, const entry_table* entries, const word_
     for (int e = 0; e < count; e++) {
         int to = next[e];
         int from = prev[e];
-        into[into_start[to]++] = from;  // each start moves to the next one's; put back below
+        into[into_start[to]++] = prev[e];  // each start moves to the next one's; put back below
         if ((is_stop[to] || count_successors(entries, to) == 0) && !can_end[from]) {
             can_end[from] = true;
-            queue[tail++] = from;
+            queue[tail++] = prev[e];
         }
     }
     for (int w = word_count; w > 0; w--)
@@ -50,7 +50,7 @@ void find_all_reachable(reachability* t, const entry_table* entries, const word_
             int from = into[k];
             if (!can_end[from]) {
                 can_end[from] = true;
-                queue[tail++] = from;
+                queue[tail++] = into[k];
             }
         }
     }

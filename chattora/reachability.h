@@ -23,9 +23,9 @@ struct reachability {
     bool only_grown;        // since the pass, entries were only added, none at a dead end
     bool can_end[MAX_WORDS];
     // Work space of the pass.
-    int queue[MAX_WORDS];
+    std::int16_t queue[MAX_WORDS];  // word numbers, in 16 bits as the entries have them
     int into_start[MAX_WORDS + 1];
-    int into[MAX_PAIRS];
+    std::int16_t into[MAX_PAIRS];
 };
 
 // Whether a walk at word w (NO_WORD: a word of no entry) can still reach a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -275,6 +276,98 @@ TEST_F(Load, ATableChangedSinceItsLastLoadIsLoadedAfresh)
         load(content);
         c.change(table_.get());
         EXPECT_EQ(load_again(), fresh_load());
+    }
+}
+
+// The words of a file as the rule reads them, one byte at a time: a word is
+// a line of at most MAX_WORD bytes, or the first MAX_WORD bytes of a longer
+// one; CR LF is one line end; a word ends at its first zero byte.
+std::vector<std::string> words_by_the_rule(const std::string& file)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < file.size() && words.size() < MAX_PAIRS + 1) {
+        std::string word;
+        while (word.size() < MAX_WORD && at < file.size()) {
+            char c = file[at++];
+            if (c == '\r' && at < file.size() && file[at] == '\n')
+                c = file[at++];
+            if (c == '\n')
+                break;
+            word += c;
+        }
+        words.push_back(word.substr(0, word.find('\0')));
+    }
+    return words;
+}
+
+// Files of random short and long lines, zero bytes and CRs, loaded whole
+// and then as they grow: the entries are the pairs of the rule's words.
+TEST_F(Load, RandomFilesGiveTheWordsOfTheRule)
+{
+    std::mt19937 rng(11);
+    const char bytes[] = {'a', 'b', '\n', '\n', '\n', '\r', '\0', '\x82', '\xA0', '\xE3'};
+    for (int round = 0; round < 60; round++) {
+        std::string file;
+        int lines = std::uniform_int_distribution<int>(0, 300)(rng);
+        for (int k = 0; k < lines; k++) {
+            int length = std::uniform_int_distribution<int>(0, 5)(rng) == 0 ? std::uniform_int_distribution<int>(0, 120)(rng)
+                                                                                : std::uniform_int_distribution<int>(0, 8)(rng);
+            for (int i = 0; i < length; i++)
+                file += bytes[std::uniform_int_distribution<std::size_t>(0, sizeof bytes - 1)(rng)];
+            file += std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? "\r\n" : "\n";
+        }
+        for (std::size_t size : {file.size() / 3, file.size()}) {
+            std::vector<std::string> words = words_by_the_rule(file.substr(0, size));
+            pairs expected;
+            for (std::size_t k = 1; k < words.size(); k++)
+                expected.emplace_back(words[k - 1], words[k]);
+            ASSERT_EQ(load(file.substr(0, size)), expected) << "round " << round << ", " << size << " bytes";
+        }
+    }
+}
+
+// 警告　ファイルmorph.txtの
+const std::string UTF8_WARNING = "\x8C\x78\x8D\x90\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt\x82\xCC";
+
+std::string utf8_warning(int line)
+{
+    // N行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください
+    return UTF8_WARNING + std::to_string(line) +
+           "\x8D\x73\x96\xDA\x82\xCDUTF-8\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
+           "iconv -c -f UTF-8 -t CP932 \x82\xC5Shift-JIS\x82\xC9\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n";
+}
+
+// A line of the corpus that looks like UTF-8 is named by one warning, once
+// a run; the entries are what they would be without it.
+TEST_F(Load, ALineInUtf8IsNamedOnceARun)
+{
+    const std::string utf8 = "\xE4\xBA\xBA\xE5\xB7\xA5";  // 人工
+    const std::string level_two = "\xE0\x40\xE3\x81\x82";   // Shift-JIS kanji whose lead bytes lead UTF-8 too
+    const std::string long_utf8 = repeat(utf8, 10);            // 60 bytes: a line of two words
+    const std::string lines = repeat(JINKOU_MUNOU + "\n" + WO + "\n", 20);
+    const struct {
+        const char* name;
+        std::string content;
+        int line;  // 0: none
+    } cases[] = {
+        {"the first line", utf8 + "\n" + WO + "\n", 1},
+        {"after Shift-JIS lines, across blocks", lines + WO + "\n" + utf8 + "\r\n" + utf8 + "\n", 42},
+        {"a long line", lines + long_utf8 + "\n", 41},
+        {"a long line that starts in Shift-JIS", lines + WO + long_utf8 + "\n", 0},
+        {"a long line that goes on in UTF-8 after a block edge", lines + std::string(50, 'a') + utf8 + "\n", 41},
+        {"a last line without its line end", lines + utf8, 41},
+        {"Shift-JIS whose first bytes lead UTF-8", lines + level_two + "\n" + "\xCA\xB2\n", 0},
+        {"past the words that a load reads", repeat(WO + "\n", MAX_PAIRS + 1) + utf8 + "\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table_ = std::make_unique<pair_table>();
+        pairs got = load(c.content);
+        EXPECT_EQ(warning_ == LIMIT_WARNING ? std::string() : warning_, c.line != 0 ? utf8_warning(c.line) : "");
+        EXPECT_EQ(got, fresh_load());
+        load(c.content + WO + "\n");
+        EXPECT_TRUE(warning_.empty() || warning_ == LIMIT_WARNING) << "told again";
     }
 }
 

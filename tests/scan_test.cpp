@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classes_words.h"
+#include "line_marks.h"
 #include "sjis_blocks.h"
 #include "sjis_scan.h"
 #if defined(SUITE_SIMD_X86)
@@ -202,3 +203,25 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
 }
 
 }  // namespace
+
+// The line marks of a block, with whatever instructions the host has for
+// them, bit for bit as each byte tells them.
+TEST(LineMarks, EveryByteAsItTellsItself)
+{
+    std::mt19937 rng(7);
+    const unsigned char interesting[] = {0x00, 0x0A, 0x0D, 0x41, 0x7F, 0x80, 0xC1, 0xC2, 0xE3, 0xF4, 0xF5, 0xFF};
+    for (int round = 0; round < 200; round++) {
+        unsigned char block[SCAN_BLOCK];
+        for (unsigned char& b : block)
+            b = round % 2 == 0 ? interesting[std::uniform_int_distribution<std::size_t>(0, sizeof interesting - 1)(rng)]
+                               : static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 255)(rng));
+        line_marks m = line_marks_of(block);
+        for (int k = 0; k < SCAN_BLOCK; k++) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", byte " << k << " = " << int{block[k]});
+            ASSERT_EQ((m.line_end >> k) & 1, block[k] == '\n' ? 1u : 0u);
+            ASSERT_EQ((m.zero >> k) & 1, block[k] == 0 ? 1u : 0u);
+            ASSERT_EQ((m.high >> k) & 1, block[k] >= 0x80 ? 1u : 0u);
+            ASSERT_EQ((m.utf8_lead >> k) & 1, block[k] >= 0xC2 && block[k] <= 0xF4 ? 1u : 0u);
+        }
+    }
+}

@@ -121,6 +121,24 @@ class FirstRuns(Run):
         self.assertTrue(self.corpus_bytes().startswith(SEED_LINES * 1500 + SEED_LINES))
 
 
+class WrongEncoding(Run):
+    def test_a_line_of_utf8_in_the_corpus_is_named_once_and_changes_nothing(self):
+        corpus = SEED_LINES * 3 + "人工知能\n".encode("utf-8") + SEED_LINES
+        self.write_corpus(corpus)
+        result = self.run_in()
+        warning = sjis("警告　ファイルmorph.txtの22行目はUTF-8のテキストです。"
+                       "iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+        self.assertEqual((result.returncode, result.stderr), (0, warning))
+        self.assert_complete(result.stdout)
+        self.assertEqual(self.corpus_bytes(), corpus + self.stored_by(result.stdout))
+        # a corpus of Shift-JIS alone, the same run without the warning
+        os.mkdir(os.path.join(self.dir, "sjis"))
+        with open(os.path.join(self.dir, "sjis", "morph.txt"), "wb") as f:
+            f.write(corpus.replace("人工知能\n".encode("utf-8"), sjis("人工知能\n")))
+        plain = self.run_in(os.path.join(self.dir, "sjis"))
+        self.assertEqual(plain.stderr, b"")
+
+
 class EndlessWalks(Run):
     def test_no_full_stop_in_the_loaded_pairs(self):
         self.write_corpus(sjis("漢字\nカナ\nひらがな\n") * 3400)  # 10200 words, no full stop

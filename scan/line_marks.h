@@ -1,0 +1,94 @@
+// The lines of a text 64 bytes at a time, for the readers of line files
+// (the corpus loader): where lines end, where zero bytes, bytes of 0x80 or
+// above and bytes that lead UTF-8 are, as bit masks, bit k for byte k. So little work needs no
+// choice of ways: each processor takes the instructions that all of its
+// kind have (SSE2 on x86-64, Advanced SIMD on 64-bit ARM), any other eight
+// bytes at a time.
+#ifndef SCAN_LINE_MARKS_H
+#define SCAN_LINE_MARKS_H
+
+#include <cstdint>
+
+#include "sjis_blocks.h"
+#include "utf8_lines.h"
+
+#if defined(__SSE2__)
+#include "sse2_compares.h"
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+struct line_marks {
+    std::uint64_t line_end;  // '\n'
+    std::uint64_t zero;
+    std::uint64_t high;      // 0x80 or above
+    std::uint64_t utf8_lead; // UTF8_LEAD_MIN to UTF8_LEAD_MAX
+};
+
+#if defined(__SSE2__)
+
+inline line_marks line_marks_of(const unsigned char* p)
+{
+    line_marks m = {0, 0, 0, 0};
+    for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+        m.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
+        m.zero |= lane_bits_128(equal_to_128(v, 0), lane);
+        m.high |= lane_bits_128(v, lane);
+        m.utf8_lead |= lane_bits_128(in_range_128(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
+    }
+    return m;
+}
+
+#elif defined(__ARM_NEON)
+
+namespace line_marks_detail {
+
+// The bits of four compares of 16 bytes, each byte weighted with its place
+// and neighbours added.
+inline std::uint64_t gather_bits(const uint8x16_t* compares)
+{
+    const uint8x16_t places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t b0 = vandq_u8(compares[0], places), b1 = vandq_u8(compares[1], places);
+    uint8x16_t b2 = vandq_u8(compares[2], places), b3 = vandq_u8(compares[3], places);
+    uint8x16_t sum = vpaddq_u8(vpaddq_u8(b0, b1), vpaddq_u8(b2, b3));
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
+}  // namespace line_marks_detail
+
+inline line_marks line_marks_of(const unsigned char* p)
+{
+    uint8x16_t ends[4], zeros[4], highs[4], leads[4];
+    for (int k = 0; k < 4; k++) {
+        uint8x16_t v = vld1q_u8(p + 16 * k);
+        ends[k] = vceqq_u8(v, vdupq_n_u8('\n'));
+        zeros[k] = vceqzq_u8(v);
+        highs[k] = vcgeq_u8(v, vdupq_n_u8(0x80));
+        leads[k] = vcleq_u8(vsubq_u8(v, vdupq_n_u8(UTF8_LEAD_MIN)), vdupq_n_u8(UTF8_LEAD_MAX - UTF8_LEAD_MIN));
+    }
+    return {line_marks_detail::gather_bits(ends), line_marks_detail::gather_bits(zeros),
+            line_marks_detail::gather_bits(highs), line_marks_detail::gather_bits(leads)};
+}
+
+#else
+
+#include "classes_words.h"
+
+inline line_marks line_marks_of(const unsigned char* p)
+{
+    line_marks m = {0, 0, 0, 0};
+    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
+        std::uint64_t w = load_first_low(p + 8 * word);
+        m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);
+        m.zero |= byte_bits(bytes_equal(w, 0)) << (8 * word);
+        m.high |= byte_bits(w & BYTE_HIGHS) << (8 * word);
+        m.utf8_lead |= byte_bits(classes_words_detail::bytes_within(w, UTF8_LEAD_MIN, UTF8_LEAD_MAX)) << (8 * word);
+    }
+    return m;
+}
+
+#endif
+
+#endif
