@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     seed_random(RANDOM_SEED);
     std::memcpy(text, SEED_SENTENCE, sizeof SEED_SENTENCE);
     for (int pass = 0; pass < UTTERANCE_COUNT; pass++) {
-        append_morphemes(text);
+        append_morphemes(text, table.loaded.end);
         load_pair_table(&table);
         std::fputs(PERSONA, stdout);
         choose_start_word(start_word, text);

@@ -126,7 +126,7 @@ int closed_text_morphemes(const unsigned char* text, unsigned char* out)
     return count;
 }
 
-void append_morphemes(const unsigned char* text)
+void append_morphemes(const unsigned char* text, corpus_end seen)
 {
     opened_corpus corpus = open_corpus_for_append();
     // Room for a line end before the morphemes, and one after them.
@@ -134,7 +134,7 @@ void append_morphemes(const unsigned char* text)
     unsigned char* morphemes = bytes + CORPUS_LINE_END_SIZE;
     int count = closed_text_morphemes(text, morphemes);
     if (count > 0) {
-        corpus_writer writer = corpus_writer_of(corpus.fd, corpus.fd, corpus.kind);
+        corpus_writer writer = corpus_writer_after(corpus, corpus.fd, seen);
         writer.closed_after = true;
         switch (write_corpus(&writer, morphemes, count)) {
         case CORPUS_WRITTEN:

@@ -28,10 +28,11 @@ int text_morphemes(const unsigned char* text, unsigned char* out);
 int closed_text_morphemes(const unsigned char* text, unsigned char* out);
 // Splits the text into morphemes and appends them to the corpus file in one
 // write, through the corpus library: under the lock that every writer of
-// the corpus takes, on a line of its own. Ends the program with a message
-// when the file cannot be opened, locked or written; a write that falls
-// short leaves the file as it was.
-void append_morphemes(const unsigned char* text);
+// the corpus takes, on a line of its own (where the last load saw the file
+// end, `seen`, the file is known to end in a line end while it still ends
+// there). Ends the program with a message when the file cannot be opened,
+// locked or written; a write that falls short leaves the file as it was.
+void append_morphemes(const unsigned char* text, corpus_end seen = CORPUS_END_UNSEEN);
 
 extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
 extern const char CORPUS_READ_ERROR[];     // nor read

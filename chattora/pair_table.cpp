@@ -45,6 +45,7 @@ static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_B
 // The part of the file read so far, in the table's buffer.
 struct reading {
     int fd;
+    file_identity file;
     long long size;  // the file's size when it was opened; -1 for a device
     int end;         // bytes in the buffer
     bool over;       // the end of the file: nothing more comes
@@ -278,7 +279,7 @@ reading open_or_fail()
     opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
     if (c.fd < 0)
         fail(CORPUS_MISSING_ERROR);
-    return {c.fd, c.size, 0, false};
+    return {c.fd, c.identity, c.size, 0, false};
 }
 
 // Back to the start of the file, for a load from nothing.
@@ -309,6 +310,9 @@ void read_pairs(pair_table* t, reading* r)
     parse_words(t, r);
     close(r->fd);
     t->loaded.version = t->entries.version;
+    const bool whole = r->size >= 0 && r->end == r->size;
+    t->loaded.end = whole && (r->end == 0 || t->loaded.file[r->end - 1] == '\n') ? corpus_end{r->file, r->size}
+                                                                                  : CORPUS_END_UNSEEN;
 }
 
 }  // namespace
@@ -337,7 +341,7 @@ void check_pair_table(pair_table* t)
         close(c.fd);
         return;
     }
-    reading r = {c.fd, c.size, 0, false};
+    reading r = {c.fd, c.identity, c.size, 0, false};
     read_pairs(t, &r);
 }
 

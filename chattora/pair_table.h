@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "corpus_file.h"
 #include "reachability.h"
 #include "sjis_blocks.h"
 #include "walk_index.h"
@@ -33,6 +34,7 @@ struct stable_point {
 struct load_memory {
     std::uint64_t version;     // the entries' version that the last load left; 0: none
     stable_point stable;
+    corpus_end end;            // where the last load saw the file end in a line end
     long long utf8_line;       // the first line read that looks like UTF-8; 0: none
     bool utf8_told;            // a run warns of such a line once
     // The file as read, and a block more, which the parse reads 64 bytes at a time.

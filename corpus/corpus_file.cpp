@@ -146,7 +146,7 @@ file_kind kind_of(int fd)
 
 opened_corpus open_corpus(const char* name, int flags)
 {
-    opened_corpus c = {open(name, flags | BINARY | NO_WAIT, 0666), KIND_UNKNOWN, -1};
+    opened_corpus c = {open(name, flags | BINARY | NO_WAIT, 0666), KIND_UNKNOWN, -1, {false, 0, 0}};
     if (c.fd < 0)
         return c;
 #if defined(_WIN32)
@@ -167,6 +167,9 @@ opened_corpus open_corpus(const char* name, int flags)
     }
     c.kind = regular ? KIND_REGULAR : KIND_OTHER;
     c.size = regular ? static_cast<long long>(st.st_size) : -1;
+#if !defined(_WIN32)
+    c.identity = {regular, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+#endif
     return c;
 }
 
@@ -205,6 +208,14 @@ void close_read_view(int view, int fd)
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind)
 {
     return {fd, view, kind == KIND_REGULAR, false, -1, -1};
+}
+
+corpus_writer corpus_writer_after(const opened_corpus& c, int view, corpus_end seen)
+{
+    corpus_writer w = corpus_writer_of(c.fd, view, c.kind);
+    if (seen.size >= 0 && same_file(c.identity, seen.file))
+        w.end = seen.size;
+    return w;
 }
 
 corpus_result write_corpus(corpus_writer* w, unsigned char* bytes, int count)

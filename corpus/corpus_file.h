@@ -14,6 +14,8 @@
 #ifndef CORPUS_FILE_H
 #define CORPUS_FILE_H
 
+#include "file_identity.h"
+
 // The corpus is a text file of the host: its line ends are the host's.
 #if defined(_WIN32)
 constexpr char CORPUS_LINE_END[] = "\r\n";
@@ -41,7 +43,8 @@ file_kind kind_of(int fd);
 struct opened_corpus {
     int fd;
     file_kind kind;
-    long long size;  // when it was opened, for a regular file; -1 otherwise
+    long long size;          // when it was opened, for a regular file; -1 otherwise
+    file_identity identity;  // where the system tells it with the kind (not Windows); none otherwise
 };
 
 opened_corpus open_corpus(const char* name, int flags);
@@ -65,6 +68,20 @@ struct corpus_writer {
 };
 
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind);
+
+// Where a reader saw the corpus end in a line end: which file, and its
+// size then; -1 when it did not, or the reader did not read to its end.
+struct corpus_end {
+    file_identity file;
+    long long size;
+};
+
+constexpr corpus_end CORPUS_END_UNSEEN = {{false, 0, 0}, -1};
+
+// A writer for the corpus opened as `c`, which takes `seen` as its own end
+// when it is the same file: while the file still ends there, its last byte
+// is known to be a line end, and need not be read.
+corpus_writer corpus_writer_after(const opened_corpus& c, int view, corpus_end seen);
 
 enum corpus_result {
     CORPUS_WRITTEN,

@@ -2,6 +2,7 @@
 // puts first, and what a write that falls short leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,44 @@ TEST_F(Corpus, StartsOnALineOfItsOwn)
         if (!c.view)
             w.view = -1;
         ASSERT_EQ(put(&w, "X\n"), CORPUS_WRITTEN);
+        EXPECT_EQ(read_file("corpus"), c.after);
+    }
+}
+
+// A writer that takes where a reader saw the file end in a line end still
+// starts on a line of its own when the file is no longer what was seen.
+TEST_F(Corpus, AnEndSeenBeforeCountsOnlyWhileTheFileStillEndsThere)
+{
+    const struct {
+        const char* name;
+        const char* file;  // what the file is when the writer comes, "corpus" or a new one
+        const char* bytes;  // appended to it
+        std::string after;
+    } cases[] = {
+        {"the file as it was seen", "corpus", "", "abc\nX\n"},
+        {"grown by a line left open", "corpus", "de", "abc\nde" + LE + "X\n"},
+        {"another file of the same size in its place", "other", "abcd", "abcd" + LE + "X\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("corpus", "abc\n");
+        opened_corpus seen = open_corpus("corpus", O_RDONLY);
+        ASSERT_GE(seen.fd, 0);
+        const corpus_end end = {seen.identity, seen.size};
+        close(seen.fd);
+        std::FILE* f = std::fopen(c.file, "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.bytes, f);
+        std::fclose(f);
+        if (std::string(c.file) != "corpus") {
+            std::remove("corpus");
+            ASSERT_EQ(std::rename(c.file, "corpus"), 0);
+        }
+        opened_corpus now = open_corpus("corpus", O_RDWR | O_APPEND);
+        ASSERT_GE(now.fd, 0);
+        corpus_writer w = corpus_writer_after(now, now.fd, end);
+        EXPECT_EQ(put(&w, "X\n"), CORPUS_WRITTEN);
+        close(now.fd);
         EXPECT_EQ(read_file("corpus"), c.after);
     }
 }
