@@ -32,9 +32,13 @@
 
 namespace {
 
+// 使い方　morphcut [--] [ファイル名...]: the program's own message, for an
+// option it does not know
+const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40morphcut [--] [\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC...]\n";
+
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: morphcut [FILE]...\n"
+    "Usage: morphcut [--] [FILE]...\n"
     "Cuts Shift-JIS text into the format of chattora's corpus morph.txt: one\n"
     "morpheme a line, cut as chattora cuts what it says, each input line closed\n"
     "with a line end. Reads the FILEs in order as one input, or standard input\n"
@@ -43,6 +47,8 @@ const char HELP[] =
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
+    "  --           end the options: every argument after it is a FILE; a FILE\n"
+    "               whose name starts with - is named so, or as ./-name\n"
     "\n"
     "Text in and out and the messages are Shift-JIS (code page 932). From UTF-8:\n"
     "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
@@ -221,6 +227,8 @@ int main(int argc, char** argv)
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
+    if (!take_file_operands(&argc, argv, USAGE))
+        return 1;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
     // A file is written as a corpus is; what it is must be known.

@@ -1,7 +1,8 @@
 // The two options that every program of the suite answers when it is given
 // nothing else: --help and --version. Any other command line is the
 // program's own: a file name for sonifex, file operands for runsift and
-// morphcut, a usage error for chattora.
+// morphcut (after the options, of which they know only --), a usage error
+// for chattora.
 #ifndef PLATFORM_COMMAND_LINE_H
 #define PLATFORM_COMMAND_LINE_H
 
@@ -36,6 +37,29 @@ inline int answer_help_or_version(int argc, char** argv, const char* name, const
         return 1;
     }
     return 0;
+}
+
+// The file operands of a filter, argv[1, *argc) on return: every argument,
+// "-" (standard input) too, but the first "--", which ends the options and
+// makes every argument after it a file. An argument before it that starts
+// with "-" and is not "-" is no option the filter knows: returns false, the
+// usage line written, and nothing read. A file whose name starts with "-"
+// is named ./-name or after "--".
+inline bool take_file_operands(int* argc, char** argv, const char* usage_line)
+{
+    for (int k = 1; k < *argc; k++) {
+        if (std::strcmp(argv[k], "--") == 0) {
+            for (int j = k; j + 1 < *argc; j++)
+                argv[j] = argv[j + 1];
+            (*argc)--;
+            return true;
+        }
+        if (argv[k][0] == '-' && argv[k][1] != '\0') {
+            std::fputs(usage_line, stderr);
+            return false;
+        }
+    }
+    return true;
 }
 
 #endif

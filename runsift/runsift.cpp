@@ -33,9 +33,13 @@ const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
     "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
+// 使い方　runsift [--] [ファイル名...]: the program's own message, for an
+// option it does not know
+const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40runsift [--] [\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC...]\n";
+
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: runsift [FILE]...\n"
+    "Usage: runsift [--] [FILE]...\n"
     "Writes only the kanji and katakana of Shift-JIS text (the long-vowel mark\n"
     "counts as katakana), a line end where a run of them gives way to another\n"
     "class; everything else is dropped. Reads the FILEs in order as one input, or\n"
@@ -44,6 +48,8 @@ const char HELP[] =
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
+    "  --           end the options: every argument after it is a FILE; a FILE\n"
+    "               whose name starts with - is named so, or as ./-name\n"
     "\n"
     "Text in and out and the messages are Shift-JIS (code page 932). From and to\n"
     "UTF-8:  iconv -c -f UTF-8 -t CP932 notes.txt | runsift 2>&1 | iconv -f CP932 -t UTF-8\n"
@@ -207,6 +213,8 @@ int main(int argc, char** argv)
     int answered = answer_help_or_version(argc, argv, "runsift", HELP, chosen_way_name(SIFT_WAYS));
     if (answered >= 0)
         return answered;
+    if (!take_file_operands(&argc, argv, USAGE))
+        return 1;
     binary_stdin();
 
     static unsigned char input[RUN_BUFFER_SIZE];

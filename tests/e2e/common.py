@@ -183,6 +183,28 @@ def check_options_read_nothing(test, usage, version_text, stdin_bytes, **kwargs)
                 test.assertEqual(text, version_text)
 
 
+def check_file_operands(test, name, sift):
+    """A filter's options: "--" ends them, and every argument after it is a
+    file, "-" still standard input; any other argument before it that starts
+    with "-" is refused with the usage line and the status 1, and nothing is
+    read: a file of that name is not even opened. `sift` is what the filter
+    makes of a text."""
+    usage = sjis(f"使い方　{name} [--] [ファイル名...]\n")
+    text = sjis("漢字カナ。\n")
+    with tempfile.TemporaryDirectory() as tmp:
+        for file in ("-h", "--", "a", "--help"):
+            with open(os.path.join(tmp, file), "wb") as f:
+                f.write(text)
+        for args in (["-h"], ["-x", "a"], ["a", "-h"], ["--help", "a"], ["--version", "--help"], ["-", "--x"]):
+            with test.subTest(args=args):
+                result = run(args, text, cwd=tmp)
+                test.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", usage))
+        for args, files in ((["--", "-h", "--", "-"], 3), (["a", "--", "--help"], 2), (["--"], 1), (["./-h"], 1)):
+            with test.subTest(args=args):
+                result = run(args, text, cwd=tmp)
+                test.assertEqual((result.returncode, result.stdout, result.stderr), (0, sift(text * files), b""))
+
+
 def check_fast_path_narrows(test, narrowest):
     """SUITE_SIMD narrows the fast path and never widens it."""
     def taken(level):

@@ -189,13 +189,16 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"morphcut {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "morphcut [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "morphcut [--] [FILE]...", version, sjis("漢字"))
 
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")
 
     def test_suite_simd_takes_every_name_and_warns_of_others(self):
         common.check_simd_values(self)
+
+    def test_double_dash_ends_the_options_and_others_are_refused(self):
+        common.check_file_operands(self, "morphcut", stored_bytes)
 
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind

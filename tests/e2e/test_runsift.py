@@ -85,14 +85,14 @@ class Files(unittest.TestCase):
         a = self.file("a", sjis("漢字の"))
         c = self.file("c", sjis("カナ"))
         missing = os.path.join(self.tmp.name, "no such file")
-        cases = [([a, missing, c], [missing]), ([missing, "--help"], [missing, "--help"]), (["-x", c], ["-x"])]
+        cases = [([a, missing, c], [missing]), ([missing, "--", "-x", c], [missing, "-x"])]
         for args, names in cases:
             with self.subTest(args=[os.path.basename(x) for x in args]):
                 result = run(args, b"", cwd=self.tmp.name)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stderr, b"".join(sjis("エラー　ファイル") + n.encode() + sjis("をオープンできません\n")
                                                          for n in names))
-                self.assertEqual(result.stdout, reference_runs(b"".join(map(self.content, args))))
+                self.assertEqual(result.stdout, reference_runs(b"".join(self.content(x) for x in args if x != "--")))
 
     @posix_only
     def test_an_input_that_is_the_output_is_skipped(self):
@@ -427,10 +427,13 @@ class Options(unittest.TestCase):
     def test_suite_simd_takes_every_name_and_warns_of_others(self):
         common.check_simd_values(self)
 
+    def test_double_dash_ends_the_options_and_others_are_refused(self):
+        common.check_file_operands(self, "runsift", reference_runs)
+
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"runsift {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "runsift [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "runsift [--] [FILE]...", version, sjis("漢字"))
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
