@@ -3,7 +3,15 @@
 // stretch to the block way and reading the rest itself.
 #include <cstring>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "byte_words.h"
+#include "file_identity.h"
+#include "interruptions.h"
 #include "message_line.h"
 #include "reader.h"
 
@@ -32,25 +40,65 @@ constexpr int END_OF_INPUT = -1;
 // testing the end; only then do they ask whether it is the end of the block.
 struct byte_source {
     std::FILE* in;
+    int fd;  // in's descriptor, read with the system's read; -1: a stream of none
     unsigned char block[INPUT_BLOCK + PAD];
     const unsigned char* end;
     long long block_offset;  // offset in the input of block[0]
     bool failed;
+    bool interrupted;
 };
 
+// What one read of the input gives: a stream of its own is read as one
+// asks; a descriptor once it can be read, one read at a time, which never
+// waits for more than it brings, so that an interruption while the input
+// is awaited ends the reading. -1 after a read error, or the interruption.
+long read_some(byte_source* src)
+{
+    if (src->fd < 0) {
+        std::size_t got = std::fread(src->block, 1, INPUT_BLOCK, src->in);
+        return std::ferror(src->in) ? -1 : static_cast<long>(got);
+    }
+    if (!wait_for_input(src->fd)) {
+        src->interrupted = true;
+        return -1;
+    }
+#if defined(_WIN32)
+    long got = _read(src->fd, src->block, INPUT_BLOCK);
+#else
+    long got = static_cast<long>(read(src->fd, src->block, INPUT_BLOCK));
+#endif
+    if (got <= 0 && interrupted(src->fd)) {
+        src->interrupted = true;
+        return -1;
+    }
+    return got;
+}
+
 // Reads the next block; returns its start, or nullptr at the end of the
-// input or after a read error.
+// input, after a read error or after an interruption.
 const unsigned char* refill(byte_source* src)
 {
-    if (src->failed)
+    if (src->failed || src->interrupted)
         return nullptr;
     src->block_offset += src->end - src->block;
-    std::size_t got = std::fread(src->block, 1, INPUT_BLOCK, src->in);
-    if (std::ferror(src->in))
-        src->failed = true;
+    long got = read_some(src);
+    if (got < 0) {
+        src->failed = !src->interrupted;
+        got = 0;
+    }
     src->end = src->block + got;
     std::memset(src->block + got, 0, PAD);
     return got > 0 ? src->block : nullptr;
+}
+
+// A stream's descriptor; -1 for one in memory.
+int file_descriptor(std::FILE* in)
+{
+#if defined(_WIN32)
+    return _fileno(in);
+#else
+    return fileno(in);
+#endif
 }
 
 constexpr std::uint64_t ONES = BYTE_ONES;
@@ -161,8 +209,12 @@ void report_bad_value(const place& at, long long where)
 // what was read ahead of them (a pipe cannot, and needs nothing).
 void give_back(byte_source* src, const unsigned char* p)
 {
-    if (p != nullptr && p < src->end)
+    if (p == nullptr || p >= src->end)
+        return;
+    if (src->fd < 0)
         std::fseek(src->in, -static_cast<long>(src->end - p), SEEK_CUR);
+    else
+        seek_file(src->fd, -static_cast<long long>(src->end - p), SEEK_CUR);
 }
 
 }  // namespace
@@ -171,10 +223,12 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
 {
     static byte_source src;
     src.in = in;
+    src.fd = file_descriptor(in);
     src.end = src.block;
     src.block[0] = 0;
     src.block_offset = 0;
     src.failed = false;
+    src.interrupted = false;
     place at = {1, 0};
     const unsigned char* p = src.block;
 
@@ -198,8 +252,8 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
             return count;
         }
         unsigned value = read_digits(&src, &p);
-        if (p == nullptr && src.failed)
-            break;  // the read error cut the number short: its digits are not its value
+        if (p == nullptr && (src.failed || src.interrupted))
+            break;  // the read error or the interruption cut the number short: its digits are not its value
         samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
         if (count == MAX_SAMPLES) {
             put_message_line(LIMIT_WARNING);

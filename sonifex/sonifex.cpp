@@ -2,10 +2,13 @@
 // file, one sample per value, modulo 256.
 //
 // The file is created before any input is read and written front to back,
-// never sought, so a pipe or /dev/stdout works as the output.
+// never sought, so a pipe or /dev/stdout works as the output. Its header
+// holds the number of samples, so it is written once the input has ended,
+// or the reading was interrupted.
 #include <cstdio>
 
 #include "command_line.h"
+#include "interruptions.h"
 #include "message_line.h"
 #include "samples.h"
 #include "wav_header.h"
@@ -27,7 +30,11 @@ const char HELP[] =
     "Reads whitespace-separated decimal integers (an optional + or - and digits)\n"
     "from standard input and writes each, modulo 256, as one sample of an 8-bit\n"
     "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
-    "The file is created (or emptied) before any input is read; /dev/stdout will do.\n"
+    "The file is created (or emptied) before any input is read, and written once\n"
+    "the input ends, as its header holds the length; /dev/stdout will do.\n"
+    "From a terminal, end the input with Ctrl-D. Stopped while it reads (Ctrl-C,\n"
+    "SIGTERM, SIGHUP), it writes the samples read so far and ends as stopped.\n"
+    "FILE is a file name even when it starts with -: sonifex -h writes ./-h.\n"
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
@@ -64,12 +71,18 @@ int main(int argc, char** argv)
     binary_stdin();
     static unsigned char samples[MAX_SAMPLES];
     bool input_failed = false;
+    // Stopped while it reads, it keeps what it read: the file holds those
+    // samples, and the run ends as the interruption would have ended it.
+    catch_interruptions();
     int count = read_samples(samples, stdin, &input_failed);
+    stop_catching_interruptions();
 
     write_wav_header(count, out);
     std::fwrite(samples, 1, static_cast<std::size_t>(count), out);
     bool write_failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || write_failed)
         return fail_on_file(path, CANNOT_WRITE);
+    if (interrupted())
+        end_as_interrupted();
     return input_failed ? 1 : 0;
 }

@@ -86,7 +86,7 @@ struct reading {
     std::vector<unsigned char> samples;
     bool failed;
     std::string message;
-    long position;  // where the input stands afterwards
+    long position;  // where the input's descriptor stands afterwards, for whoever reads on
 };
 
 std::FILE* input_file(const std::string& text)
@@ -114,7 +114,11 @@ reading read_by(int way, std::FILE* in)
     bool failed = false;
     int count = 0;
     std::string message = stderr_of([&] { count = SAMPLE_WAYS.rows[way].function(samples.data(), in, &failed); });
-    long position = std::ftell(in);
+#if defined(_WIN32)
+    long position = static_cast<long>(_lseeki64(_fileno(in), 0, SEEK_CUR));
+#else
+    long position = static_cast<long>(lseek(fileno(in), 0, SEEK_CUR));
+#endif
     for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;)
         message.erase(at, 1);  // stderr is a text stream on Windows
     for (std::size_t k = MAX_SAMPLES; k < samples.size(); k++)

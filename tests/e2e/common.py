@@ -64,12 +64,18 @@ def lock_is_free(path):
         return True
 
 
+# The system calls that wait for standard input, by their numbers on
+# x86-64, the host that runs every test (an emulator makes the host's calls
+# for its program): read of descriptor 0, and the waits on it (pselect6 of
+# one descriptor, ppoll).
+WAITS_FOR_INPUT = (["0", "0x0"], ["270", "0x1"], ["271"])
+
+
 def waits_to_read(proc):
     """Whether the process has taken everything that waits in the pipe to
-    its standard input and is blocked in a read of it for more: whatever it
+    its standard input and is blocked waiting on it for more: whatever it
     does with what it has read, before it reads on, is done. (Linux, whose
-    /proc tells which system call a process waits in; read is call 0 of
-    x86-64, the host that runs every test.)"""
+    /proc tells which system call a process waits in.)"""
     import fcntl
     import struct
     import termios
@@ -77,7 +83,8 @@ def waits_to_read(proc):
     if struct.unpack("i", waiting)[0] != 0:
         return False
     with open(f"/proc/{proc.pid}/syscall") as f:
-        return f.read().split()[:2] == ["0", "0x0"]
+        call = f.read().split()
+    return any(call[:len(wait)] == wait for wait in WAITS_FOR_INPUT)
 
 
 def program_copy(directory, program=None):

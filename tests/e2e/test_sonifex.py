@@ -3,6 +3,7 @@ Python's wave module."""
 import os
 import random
 import resource
+import signal
 import struct
 import subprocess
 import tempfile
@@ -317,6 +318,42 @@ class Faults(Workdir):
         values = read.split()[:-1]
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
         self.assertEqual(self.written(), wav([int(v) % 256 for v in values]))
+
+    @posix_only
+    def test_stopped_while_it_reads_it_keeps_what_it_read(self):
+        # Ctrl-C, SIGTERM or SIGHUP while it waits for more input: the file
+        # holds the samples read, and the run ends as the signal ends it. A
+        # number that the wait may yet go on is no sample.
+        cases = [(signal.SIGINT, b"".join(b"%d\n" % v for v in range(1, 5001)), list(range(1, 5001))),
+                 (signal.SIGTERM, b"7 -1 300 12", [7, -1, 300]),
+                 (signal.SIGHUP, b"", [])]
+        for sig, data, values in cases:
+            with self.subTest(signal=sig.name):
+                proc = subprocess.Popen(common.program_copy(self.tmp.name) + [self.out], stdin=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=self.tmp.name)
+                proc.stdin.write(data)
+                proc.stdin.flush()
+                common.wait_until(lambda: common.waits_to_read(proc), "sonifex waits for more input")
+                proc.send_signal(sig)
+                proc.wait(timeout=60)  # the input stays open: the signal alone ends the wait
+                proc.stdin.close()
+                stderr = proc.stderr.read()
+                proc.stderr.close()
+                self.assertEqual((proc.returncode, stderr), (-sig, b""))
+                self.assertEqual(self.written(), wav([v % 256 for v in values]))
+
+    @posix_only
+    def test_a_signal_that_it_was_started_ignoring_stays_ignored(self):
+        proc = subprocess.Popen(common.program_copy(self.tmp.name) + [self.out], stdin=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=self.tmp.name,
+                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        proc.stdin.write(b"1 2 ")
+        proc.stdin.flush()
+        common.wait_until(lambda: common.waits_to_read(proc), "sonifex waits for more input")
+        proc.send_signal(signal.SIGINT)
+        stderr = proc.communicate(b"3 ", timeout=60)[1]
+        self.assertEqual((proc.returncode, stderr), (0, b""))
+        self.assertEqual(self.written(), wav([1, 2, 3]))
 
     @posix_only
     def test_a_message_with_a_long_file_name_is_whole(self):

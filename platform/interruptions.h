@@ -1,0 +1,171 @@
+// A user's Ctrl-C, or a SIGTERM or SIGHUP, while a program waits for its
+// input: caught, so that the program can keep what it has read before it
+// ends as the signal would have ended it. Anywhere else the signals act as
+// they always do.
+//
+// On POSIX hosts the signals are blocked but in the wait for input, which
+// takes them atomically (pselect), so that none slips in between a look at
+// the flag and a read that would then wait for ever; a read is only made
+// once the input can be read, and so never waits itself. A signal that the
+// program was started with ignored stays ignored. On Windows the console's
+// Ctrl-C and Ctrl-Break are caught, and cancel the read that waits.
+#ifndef PLATFORM_INTERRUPTIONS_H
+#define PLATFORM_INTERRUPTIONS_H
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/select.h>
+#include <unistd.h>
+#endif
+
+namespace interruptions_detail {
+
+inline volatile std::sig_atomic_t caught = 0;  // the signal, or the console event + 1 on Windows
+inline bool catching = false;
+
+#if defined(_WIN32)
+
+inline HANDLE reader = nullptr;     // the thread that reads
+inline HANDLE caught_event = nullptr;
+
+inline BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    caught = static_cast<std::sig_atomic_t>(event + 1);
+    SetEvent(caught_event);
+    CancelSynchronousIo(reader);  // a read that waits ends
+    return TRUE;
+}
+
+#else
+
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+inline sigset_t usual_mask;  // the mask the program started with
+
+inline void on_signal(int signal_number)
+{
+    caught = signal_number;
+}
+
+#endif
+
+}  // namespace interruptions_detail
+
+inline void catch_interruptions()
+{
+    using namespace interruptions_detail;
+#if defined(_WIN32)
+    caught_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (caught_event == nullptr ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &reader, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;  // no way to stop a read: the console's default, as before
+    catching = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+#else
+    sigset_t ours;
+    sigemptyset(&ours);
+    struct sigaction catch_it = {};
+    catch_it.sa_handler = on_signal;  // no SA_RESTART: but the wait sees them, and it is asked again anyway
+    sigemptyset(&catch_it.sa_mask);
+    for (int s : SIGNALS) {
+        struct sigaction before;
+        if (sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+            continue;
+        sigaddset(&ours, s);
+        sigaction(s, &catch_it, nullptr);
+    }
+    sigprocmask(SIG_BLOCK, &ours, &usual_mask);
+    catching = true;
+#endif
+}
+
+// Waits until fd can be read (its end counts); false when an interruption
+// came first, or has come before.
+inline bool wait_for_input(int fd)
+{
+    using namespace interruptions_detail;
+    if (caught != 0)
+        return false;
+#if defined(_WIN32)
+    (void)fd;
+    return true;  // the read itself waits, and is cancelled
+#else
+    if (!catching)
+        return true;
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        int ready = pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &usual_mask);
+        if (caught != 0)
+            return false;
+        if (ready >= 0 || errno != EINTR)
+            return true;  // readable, or an error that the read will meet and report
+    }
+#endif
+}
+
+// Whether an interruption came. On Windows the read that it cancels may
+// return before the console's handler has said so: a read of the console
+// that ends with nothing asks, waiting for the handler a moment.
+inline bool interrupted(int fd_read_from = -1)
+{
+    using namespace interruptions_detail;
+#if defined(_WIN32)
+    if (caught == 0 && catching && fd_read_from >= 0 &&
+        GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_read_from))) == FILE_TYPE_CHAR)
+        WaitForSingleObject(caught_event, 200);
+#else
+    (void)fd_read_from;
+#endif
+    return caught != 0;
+}
+
+// The signals act as usual again; one that came since the last wait is
+// taken now, and counts as an interruption.
+inline void stop_catching_interruptions()
+{
+    using namespace interruptions_detail;
+    if (!catching)
+        return;
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(on_console_event, FALSE);
+#else
+    sigprocmask(SIG_SETMASK, &usual_mask, nullptr);  // a pending one comes to on_signal here
+    for (int s : SIGNALS) {
+        struct sigaction now;
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == on_signal)
+            signal(s, SIG_DFL);
+    }
+#endif
+    catching = false;
+}
+
+// Ends the program as the interruption would have ended it had it not been
+// caught: killed by the signal, or with the status of a Ctrl-C on Windows.
+[[noreturn]] inline void end_as_interrupted()
+{
+    using namespace interruptions_detail;
+#if defined(_WIN32)
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+#else
+    int s = caught;
+    signal(s, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, s);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(s);
+    _exit(128 + s);
+#endif
+}
+
+#endif
