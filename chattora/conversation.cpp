@@ -40,16 +40,29 @@ const char HELP[] =
     "reads the whole file back as its model and says something new, starting from\n"
     "a word of what it said before; then it says goodbye. It writes these 21 lines\n"
     "to standard output. The same morph.txt always gives the same transcript.\n"
+#if defined(_WIN32)
+    "Seed a corpus from your own text with morphcut.\n"
+#else
     "Seed a corpus from your own text with morphcut(1).\n"
+#endif
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and exit\n"
     "Any other argument is refused: nothing is read or written.\n"
     "\n"
+#if defined(_WIN32)
+    "The transcript, morph.txt and the messages are Shift-JIS (code page 932)\n"
+    "text: in cmd, run chcp 932 first to see them.\n"
+#else
     "The transcript, morph.txt and the messages are Shift-JIS (code page 932)\n"
     "text. On a UTF-8 terminal:  chattora 2>&1 | iconv -f CP932 -t UTF-8\n"
+#endif
     "Exit status: 0 after the 21 lines, 1 after an error message.\n"
+#if defined(_WIN32)
+    "See README.txt beside the programs.\n";
+#else
     "See chattora(1).\n";
+#endif
 
 // Each line goes out as soon as it is complete, so a broken output stops the
 // run before it adds more to the corpus.

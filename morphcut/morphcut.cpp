@@ -25,6 +25,7 @@
 #include "command_line.h"
 #include "corpus_file.h"
 #include "cut_plain.h"
+#include "file_names.h"
 #include "input_files.h"
 #include "message_line.h"
 #include "std_streams.h"
@@ -48,15 +49,29 @@ const char HELP[] =
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
     "  --           end the options: every argument after it is a FILE; a FILE\n"
+#if defined(_WIN32)
+    "               whose name starts with - is named so, or as .\\-name\n"
+#else
     "               whose name starts with - is named so, or as ./-name\n"
+#endif
     "\n"
+#if defined(_WIN32)
+    "Text in and out and the messages are Shift-JIS (code page 932): in cmd, run\n"
+    "chcp 932 first to see them. Text in UTF-8 must be saved as Shift-JIS first:\n"
+    "a line of UTF-8 is refused.  morphcut story.txt >> morph.txt\n"
+#else
     "Text in and out and the messages are Shift-JIS (code page 932). From UTF-8:\n"
     "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
     "and its messages on a UTF-8 terminal, the output still going to the file:\n"
     "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
+#endif
     "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are cut).\n"
+#if defined(_WIN32)
+    "See README.txt beside the programs.\n";
+#else
     "See morphcut(1).\n";
+#endif
 // エラー　標準出力に書き込めません
 const char WRITE_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
@@ -224,6 +239,7 @@ void refuse_utf8_line()
 int main(int argc, char** argv)
 {
     prepare_std_streams();
+    take_command_line(&argc, &argv);
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;

@@ -20,6 +20,7 @@
 #endif
 
 #include "file_identity.h"
+#include "file_names.h"
 #include "message_line.h"
 
 struct input_files {
@@ -64,7 +65,7 @@ const char STDIN_READ_ERROR[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
 #if defined(_WIN32)
-constexpr int READ_ONLY = _O_RDONLY | _O_BINARY;
+constexpr int READ_ONLY = _O_RDONLY;
 #else
 constexpr int READ_ONLY = O_RDONLY;
 #endif
@@ -95,9 +96,9 @@ inline bool open_next(input_files* in)
         bool standard = std::strcmp(name, "-") == 0;
         in->name = standard ? nullptr : name;
         in->read_failed = false;
-        in->fd = standard ? STDIN_FD : open(name, READ_ONLY);
+        in->fd = standard ? STDIN_FD : open_name(name, READ_ONLY);
         if (in->fd < 0) {
-            put_message_line(FILE_ERROR, name, CANNOT_OPEN);
+            put_message_line(FILE_ERROR, name, names_a_directory(name) ? CANNOT_READ : CANNOT_OPEN);
             in->failed = true;
         } else if (same_file(identity_of(in->fd), in->output) && has_bytes_left(in->fd)) {
             report_unreadable(in);

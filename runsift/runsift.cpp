@@ -19,6 +19,7 @@
 
 #include "command_line.h"
 #include "file_identity.h"
+#include "file_names.h"
 #include "input_files.h"
 #include "sift_pieces.h"
 #include "std_streams.h"
@@ -49,15 +50,28 @@ const char HELP[] =
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
     "  --           end the options: every argument after it is a FILE; a FILE\n"
+#if defined(_WIN32)
+    "               whose name starts with - is named so, or as .\\-name\n"
+#else
     "               whose name starts with - is named so, or as ./-name\n"
+#endif
     "\n"
+#if defined(_WIN32)
+    "Text in and out and the messages are Shift-JIS (code page 932): in cmd, run\n"
+    "chcp 932 first to see them. Text in UTF-8 must be saved as Shift-JIS first.\n"
+#else
     "Text in and out and the messages are Shift-JIS (code page 932). From and to\n"
     "UTF-8:  iconv -c -f UTF-8 -t CP932 notes.txt | runsift 2>&1 | iconv -f CP932 -t UTF-8\n"
+#endif
     "A large regular file is filtered on one thread for each processor the program\n"
     "may run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"
+#if defined(_WIN32)
+    "See README.txt beside the programs.\n";
+#else
     "See runsift(1).\n";
+#endif
 
 // The start of each file, and of standard input, is looked at for a line
 // that looks like UTF-8: a text that was never converted comes out as
@@ -210,6 +224,7 @@ bool sift_in_pieces(input_files* in, run_state* state, long long from, long long
 int main(int argc, char** argv)
 {
     prepare_std_streams();
+    take_command_line(&argc, &argv);
     int answered = answer_help_or_version(argc, argv, "runsift", HELP, chosen_way_name(SIFT_WAYS));
     if (answered >= 0)
         return answered;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "file_names.h"
 #include "interruptions.h"
 #include "message_line.h"
 #include "samples.h"
@@ -30,19 +31,37 @@ const char HELP[] =
     "Reads whitespace-separated decimal integers (an optional + or - and digits)\n"
     "from standard input and writes each, modulo 256, as one sample of an 8-bit\n"
     "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
+#if defined(_WIN32)
+    "The file is created (or emptied) before any input is read, and written once\n"
+    "the input ends, as its header holds the length. Name a file: con is the\n"
+    "console, not standard output, and takes no WAV.\n"
+    "From the console, end the input with Ctrl-Z and Enter. Stopped while it reads\n"
+    "(Ctrl-C, Ctrl-Break), it writes the samples read so far and ends as stopped.\n"
+    "FILE is a file name even when it starts with -: sonifex -h writes .\\-h.\n"
+#else
     "The file is created (or emptied) before any input is read, and written once\n"
     "the input ends, as its header holds the length; /dev/stdout will do.\n"
     "From a terminal, end the input with Ctrl-D. Stopped while it reads (Ctrl-C,\n"
     "SIGTERM, SIGHUP), it writes the samples read so far and ends as stopped.\n"
     "FILE is a file name even when it starts with -: sonifex -h writes ./-h.\n"
+#endif
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
     "\n"
+#if defined(_WIN32)
+    "Messages are Shift-JIS (code page 932) text: in cmd, run chcp 932 first to\n"
+    "see them.\n"
+#else
     "Messages are Shift-JIS (code page 932) text. On a UTF-8 terminal read them\n"
     "through iconv:  sonifex tone.wav < values.txt 2>&1 | iconv -f CP932 -t UTF-8\n"
+#endif
     "Exit status: 0 when the file holds every value, 1 after an error message.\n"
+#if defined(_WIN32)
+    "See README.txt beside the programs.\n";
+#else
     "See sonifex(1).\n";
+#endif
 
 // The message names the file, whatever the length of its name.
 int fail_on_file(const char* path, const char* what)
@@ -56,6 +75,7 @@ int fail_on_file(const char* path, const char* what)
 int main(int argc, char** argv)
 {
     prepare_std_streams();
+    take_command_line(&argc, &argv);
     int answered = answer_help_or_version(argc, argv, "sonifex", HELP, chosen_way_name(SAMPLE_WAYS));
     if (answered >= 0)
         return answered;
@@ -64,7 +84,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* path = argv[1];
-    std::FILE* out = std::fopen(path, "wb");
+    std::FILE* out = fopen_name(path, true);
     if (out == nullptr)
         return fail_on_file(path, CANNOT_OPEN);
 

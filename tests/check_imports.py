@@ -3,7 +3,7 @@ system's own DLLs: no C++ runtime, no libgcc, no threads library."""
 import subprocess
 import sys
 
-SYSTEM = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ucrtbase.dll"}
+SYSTEM = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ucrtbase.dll", "shell32.dll"}
 
 
 def main():

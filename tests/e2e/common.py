@@ -164,12 +164,29 @@ def run(args, stdin=b"", **kwargs):
 
 def check_help(test, text, name):
     """What --help prints: plain ASCII that every terminal shows, the usage
-    first, and how to read the program's Shift-JIS through iconv."""
+    first, and how to read the program's Shift-JIS: through iconv, or on
+    Windows after cmd's chcp 932."""
     test.assertTrue(all(b < 0x80 for b in text), text)
     test.assertTrue(text.startswith(f"Usage: {name}".encode()), text)
     test.assertIn(b"Shift-JIS", text)
-    test.assertIn(b"iconv -f CP932 -t UTF-8", text)
+    test.assertIn(b"chcp 932" if WINDOWS else b"iconv -f CP932 -t UTF-8", text)
     test.assertTrue(text.endswith(b"\n"))
+
+
+def check_help_names_the_host(test):
+    """--help points to what works where the program runs: on Windows cmd's
+    chcp 932 and the README beside the programs, elsewhere iconv and the
+    man page; never to what the host has not."""
+    text = run(["--help"]).stdout
+    if WINDOWS:
+        test.assertIn(b"chcp 932", text)
+        test.assertIn(b"README.txt", text)
+        for unix in (b"iconv", b"(1)", b"/dev/stdout", b"./-", b"Ctrl-D"):
+            test.assertNotIn(unix, text)
+    else:
+        test.assertIn(b"iconv -f CP932 -t UTF-8", text)
+        test.assertIn(b"(1)", text)
+        test.assertNotIn(b"chcp", text)
 
 
 def check_options_read_nothing(test, usage, version_text, stdin_bytes, **kwargs):

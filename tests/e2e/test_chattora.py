@@ -471,6 +471,9 @@ class Lock(Run):
 
 
 class Options(Run):
+    def test_help_names_what_works_on_the_host(self):
+        common.check_help_names_the_host(self)
+
     def test_help_and_version_touch_no_corpus(self):
         version = os.environ["SUITE_VERSION"]
         for option in ("--help", "--version"):

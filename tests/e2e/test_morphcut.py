@@ -169,6 +169,9 @@ class Files(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
+    def test_help_names_what_works_on_the_host(self):
+        common.check_help_names_the_host(self)
+
     @posix_only
     def test_unreadable_input(self):
         result = common.run_reading_a_directory()

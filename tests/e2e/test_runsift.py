@@ -98,12 +98,20 @@ class Files(unittest.TestCase):
     def test_an_input_that_is_the_output_is_skipped(self):
         common.check_an_input_that_is_the_output(self, self.tmp.name, reference_runs)
 
-    @posix_only
     def test_a_directory_is_a_file_that_cannot_be_read(self):
         c = self.file("c", sjis("カナ"))
         result = run([self.tmp.name, c], b"")
         self.assertEqual((result.returncode, result.stdout), (1, sjis("カナ")))
         self.assertEqual(result.stderr, sjis("エラー　ファイル") + self.tmp.name.encode() + sjis("を読み込めません\n"))
+
+    def test_a_japanese_file_name_opens_and_is_named_in_shift_jis(self):
+        # whatever the system's code page: the messages are Shift-JIS on
+        # Windows, and a name's own bytes elsewhere
+        a = self.file("漢字.txt", sjis("漢字カナ"))
+        result = run([a, "無い.txt"], b"", cwd=self.tmp.name)
+        shown = sjis("無い.txt") if common.WINDOWS else "無い.txt".encode()
+        self.assertEqual((result.returncode, result.stdout), (1, reference_runs(sjis("漢字カナ"))))
+        self.assertEqual(result.stderr, sjis("エラー　ファイル") + shown + sjis("をオープンできません\n"))
 
 
 class Malformed(unittest.TestCase):
@@ -421,6 +429,9 @@ class Failures(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
+    def test_help_names_what_works_on_the_host(self):
+        common.check_help_names_the_host(self)
+
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")
 

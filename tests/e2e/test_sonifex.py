@@ -106,6 +106,11 @@ class Values(Workdir):
         self.convert(b"1 2 3")
         self.assertEqual(self.written(), wav([1, 2, 3]))
 
+    def test_a_japanese_file_name(self):
+        self.assertEqual(run(["音.wav"], b"1 2", cwd=self.tmp.name).returncode, 0)
+        with open(os.path.join(self.tmp.name, "音.wav"), "rb") as f:
+            self.assertEqual(f.read(), wav([1, 2]))
+
     def test_an_argument_starting_with_a_minus_is_a_file_name(self):
         result = run(["-o"], b"9", cwd=self.tmp.name)
         self.assertEqual(result.returncode, 0)
@@ -382,6 +387,9 @@ class Faults(Workdir):
 
 
 class Options(Workdir):
+    def test_help_names_what_works_on_the_host(self):
+        common.check_help_names_the_host(self)
+
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "bytes")
 
