@@ -26,9 +26,11 @@
 #include "corpus_file.h"
 #include "cut_plain.h"
 #include "file_names.h"
+#include "cut_pieces.h"
 #include "input_files.h"
 #include "message_line.h"
 #include "std_streams.h"
+#include "threads.h"
 #include "utf8_lines.h"
 
 namespace {
@@ -65,6 +67,8 @@ const char HELP[] =
     "and its messages on a UTF-8 terminal, the output still going to the file:\n"
     "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
 #endif
+    "A large regular file is cut on one thread for each processor the program may\n"
+    "run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
     "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are cut).\n"
 #if defined(_WIN32)
@@ -80,23 +84,23 @@ const char LOCK_ERROR[] =
     "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 constexpr int READ_BLOCK = 65536;
-// A read is cut a piece at a time, so that the output is flushed often
+// A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
-constexpr int CUT_PIECE = 16384;
+constexpr int CUT_STEP = 16384;
 // What is on its way to standard output: whole lines leave together, in
-// writes of about OUTPUT_BLOCK bytes. A line is held until it is whole, so
-// that no other writer's text lands inside it; only a line whose morphemes
-// come to OUTPUT_BLOCK bytes leaves in parts, each part a write of its own.
-constexpr int OUTPUT_BLOCK = 65536;
+// writes of about OUTPUT_BLOCK bytes (cut_pieces.h). A line is held until it
+// is whole, so that no other writer's text lands inside it; only a line
+// whose morphemes come to OUTPUT_BLOCK bytes leaves in parts, each part a
+// write of its own.
 constexpr int STDOUT_FD = 1;
 struct output {
     // The corpus writer may put a line end before what it writes.
-    unsigned char bytes[CORPUS_LINE_END_SIZE + OUTPUT_BLOCK + cut_output_bound(CUT_PIECE)];
+    unsigned char bytes[CORPUS_LINE_END_SIZE + OUTPUT_BLOCK + cut_output_bound(CUT_STEP)];
     int length;
     corpus_writer writer;
 };
 
-static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_PIECE), "the buffer holds the input's end");
+static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_STEP), "the buffer holds the input's end");
 
 output pending;
 
@@ -116,6 +120,15 @@ const char UTF8_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\
 // Writes the whole lines held, drops the rest (the line that looks like
 // UTF-8, as far as it was cut) and ends with the message, status 1.
 [[noreturn]] void refuse_utf8_line();
+
+// A write of the output that did not go through ends the run.
+void fail_on_write(corpus_result written)
+{
+    if (written == CORPUS_NOT_LOCKED)
+        fail_with(LOCK_ERROR);
+    if (written != CORPUS_WRITTEN)
+        fail_with(WRITE_ERROR);
+}
 
 unsigned char* held()
 {
@@ -145,20 +158,13 @@ void flush_lines(bool all)
         }
         pass_line(&watched);
     }
-    switch (write_corpus(&pending.writer, held(), cut)) {
-    case CORPUS_WRITTEN:
-        break;
-    case CORPUS_NOT_LOCKED:
-        fail_with(LOCK_ERROR);
-    default:
-        fail_with(WRITE_ERROR);
-    }
+    fail_on_write(write_corpus(&pending.writer, held(), cut));
     std::memmove(held(), held() + cut, static_cast<std::size_t>(pending.length - cut));
     pending.length -= cut;
     watched_output = watched_output > cut ? watched_output - cut : 0;
 }
 
-// Cuts a piece that is watched, a line at a time, each line watched before
+// Cuts a step that is watched, a line at a time, each line watched before
 // it is cut.
 void cut_watched(cutter* c, const unsigned char* in, int count, bool last)
 {
@@ -182,9 +188,9 @@ void cut_watched(cutter* c, const unsigned char* in, int count, bool last)
     watching = watched.valid && watched.high;
 }
 
-// Cuts one piece, which follows whatever went through `c` before, into the
+// Cuts one step, which follows whatever went through `c` before, into the
 // output; at the input's end when `last`.
-void cut_piece(cutter* c, const unsigned char* in, int count, bool last)
+void cut_step(cutter* c, const unsigned char* in, int count, bool last)
 {
     if (watching) {
         cut_watched(c, in, count, last);
@@ -214,9 +220,9 @@ void cut_piece(cutter* c, const unsigned char* in, int count, bool last)
 // OUTPUT_BLOCK, so the next piece always has room.
 void cut_input(cutter* c, const unsigned char* in, int count, bool last)
 {
-    for (int done = 0; done < count || (last && done == 0); done += CUT_PIECE) {
-        int piece = count - done < CUT_PIECE ? count - done : CUT_PIECE;
-        cut_piece(c, in + done, piece, last && done + piece == count);
+    for (int done = 0; done < count || (last && done == 0); done += CUT_STEP) {
+        int piece = count - done < CUT_STEP ? count - done : CUT_STEP;
+        cut_step(c, in + done, piece, last && done + piece == count);
         if (pending.length >= OUTPUT_BLOCK)
             flush_lines(false);
         if (count == 0)
@@ -224,14 +230,88 @@ void cut_input(cutter* c, const unsigned char* in, int count, bool last)
     }
 }
 
+// The message that names the input's line of UTF-8, and the end.
+[[noreturn]] void end_at_utf8_line(long long line)
+{
+    char number[24];
+    std::snprintf(number, sizeof number, "%lld", line);
+    put_message_parts({UTF8_ERROR, number, UTF8_LINE_MESSAGE});
+    std::exit(1);
+}
+
 void refuse_utf8_line()
 {
     pending.length = watched_output;
     flush_lines(true);
-    char number[24];
-    std::snprintf(number, sizeof number, "%lld", watched.found);
-    put_message_parts({UTF8_ERROR, number, UTF8_LINE_MESSAGE});
-    std::exit(1);
+    end_at_utf8_line(watched.found);
+}
+
+// Where the last line end of file[from, to) is: the offset just after it,
+// or -1 when the last LAST_LINE_LOOK bytes hold none (a file with no end of
+// lines in sight is for one thread).
+constexpr long long LAST_LINE_LOOK = 1 << 20;
+
+long long after_last_line_end(int fd, long long from, long long to)
+{
+    static unsigned char block[READ_BLOCK];
+    for (long long end = to; end > from && to - end < LAST_LINE_LOOK;) {
+        long long start = end - READ_BLOCK > from ? end - READ_BLOCK : from;
+        int want = static_cast<int>(end - start);
+        if (read_at(fd, block, want, start) != want)
+            return -1;
+        for (int k = want; k > 0; k--) {
+            if (block[k - 1] == '\n')
+                return start + k;
+        }
+        end = start;
+    }
+    return -1;
+}
+
+// The whole lines of the rest of the current file, a regular file of at
+// least two pieces of them, cut in pieces on several threads, with the
+// cutter at a line start. Returns false when nothing was cut: a long line
+// comes first, which one thread goes through; the file is then left where
+// the pieces stopped, at a line start.
+bool cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long size)
+{
+    long long to = after_last_line_end(in->fd, at, size);
+    if (to < 0 || to - at < 2LL * PIECE_SIZE)
+        return false;
+    flush_lines(true);  // the lines before, all whole
+    cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1};
+    bool read_failed = false;
+    work_in_pieces(pieces, in->fd, at, to, threads, &read_failed);
+    fail_on_write(pieces.written);
+    if (pieces.utf8_line != 0)
+        end_at_utf8_line(pieces.utf8_line);
+    if (read_failed) {
+        give_up_current(in);
+        return true;
+    }
+    c->lines = pieces.lines;
+    long long stopped = pieces.resume_at >= 0 ? pieces.resume_at : to;
+    seek_file(in->fd, stopped, SEEK_SET);
+    return stopped != at;
+}
+
+// Cuts the input up to its next line end, so that the cutter is at a line
+// start (true) for pieces to follow; the bytes read past it go back to the
+// current file, which they all came from. Sets *ended when the input ended
+// first.
+bool cut_to_line_end(input_files* in, cutter* c, unsigned char* block, bool* ended)
+{
+    int got = read_input(in, block, READ_BLOCK, '\n');
+    const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
+    if (line_end == nullptr) {
+        *ended = got < READ_BLOCK;
+        cut_input(c, block, got, *ended);
+        return false;
+    }
+    int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
+    seek_file(in->fd, count - got, SEEK_CUR);
+    cut_input(c, block, count, false);
+    return true;
 }
 
 }  // namespace
@@ -257,11 +337,23 @@ int main(int argc, char** argv)
     static unsigned char block[READ_BLOCK];
     static cutter cut = CUTTER_START;
     input_files in = input_from(argc, argv, 1);
-    for (;;) {
+    const int threads = threads_allowed();
+    bool at_line_start = true;
+    bool ended = false;
+    while (!ended) {
+        long long at = 0, size = 0;
+        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
+            if (!at_line_start) {
+                at_line_start = cut_to_line_end(&in, &cut, block, &ended);
+                continue;
+            }
+            if (cut_in_pieces(&in, &cut, threads, at, size))
+                continue;
+        }
         int got = read_input(&in, block, READ_BLOCK);
-        cut_input(&cut, block, got, got < READ_BLOCK);
-        if (got < READ_BLOCK)
-            break;
+        ended = got < READ_BLOCK;
+        cut_input(&cut, block, got, ended);
+        at_line_start = got == 0 ? at_line_start : block[got - 1] == '\n';
     }
     // The input's last line may have no line end.
     pending.length += finish_cut(&cut, held() + pending.length);

@@ -18,6 +18,8 @@
 // The program is a type P with
 //   P::result                  what a worker tells the writer of its piece;
 //   P::may_start_after(b)      whether a piece may start after byte b;
+//   P::LOOKAHEAD               the bytes read past a piece's place to find
+//                              where it ends (PIECE_LOOKAHEAD will do);
 //   P::output_bound(count)     the most output of `count` bytes;
 //   P::work(in, count, at, out, result*) -> int
 //                              the output of a piece of `count` bytes at
@@ -45,10 +47,13 @@
 #include <unistd.h>
 #endif
 
+#include "file_identity.h"
+
 // Pieces about the size of a processor's second-level cache: larger ones
 // measured no faster and scaled worse.
 constexpr int PIECE_SIZE = 256 * 1024;
-// Bytes read past a piece's place to find where it ends.
+// Bytes read past a piece's place to find where it ends, for a program
+// after whose every few bytes a piece may start.
 constexpr int PIECE_LOOKAHEAD = 256;
 
 // Reads up to `count` bytes at offset `at` into `to`, however many reads
@@ -76,6 +81,16 @@ inline int read_at(int fd, unsigned char* to, int count, long long at)
         got += static_cast<int>(n);
     }
     return got;
+}
+
+// Whether the rest of the file at fd is worth pieces on several threads: a
+// regular file with at least two pieces left. Where the file is, and how
+// long, in *at and *size.
+inline bool worth_pieces(int fd, long long* at, long long* size)
+{
+    *size = regular_file_size(fd);
+    *at = *size >= 0 ? seek_file(fd, 0, SEEK_CUR) : -1;
+    return *at >= 0 && *size - *at >= 2LL * PIECE_SIZE;
 }
 
 template <class Result>
@@ -111,7 +126,7 @@ void work_on_piece(int fd, long long from, long long to, int size, long long k, 
     long long next_place = place + size < to ? place + size : to;
     // From the byte before the piece's place, to past the next place.
     long long first = k == 0 ? from : place - 1;
-    long long last = next_place == to ? to : (next_place - 1 + PIECE_LOOKAHEAD < to ? next_place - 1 + PIECE_LOOKAHEAD : to);
+    long long last = next_place == to ? to : (next_place - 1 + P::LOOKAHEAD < to ? next_place - 1 + P::LOOKAHEAD : to);
     unsigned char* in = slot->in.get();
     int got = read_at(fd, in, static_cast<int>(last - first), first);
     slot->read_failed = got < 0;
@@ -188,8 +203,8 @@ bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, boo
     const int slots = 2 * threads;
     std::vector<slot_type> slot(static_cast<std::size_t>(slots));
     for (slot_type& s : slot) {
-        s.in.reset(new unsigned char[static_cast<std::size_t>(size + PIECE_LOOKAHEAD + 1)]);
-        s.out.reset(new unsigned char[static_cast<std::size_t>(P::output_bound(size + PIECE_LOOKAHEAD))]);
+        s.in.reset(new unsigned char[static_cast<std::size_t>(size + P::LOOKAHEAD + 1)]);
+        s.out.reset(new unsigned char[static_cast<std::size_t>(P::output_bound(size + P::LOOKAHEAD))]);
         s.done = false;
     }
     std::mutex lock;

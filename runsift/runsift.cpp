@@ -173,16 +173,6 @@ void write_out(const unsigned char* bytes, int count)
         fail_with(WRITE_ERROR);
 }
 
-// Whether the rest of the current file is worth pieces on several threads:
-// a regular file with at least two pieces left. Where the file is, and how
-// long, in *at and *size.
-bool worth_pieces(int fd, long long* at, long long* size)
-{
-    *size = regular_file_size(fd);
-    *at = *size >= 0 ? seek_file(fd, 0, SEEK_CUR) : -1;
-    return *at >= 0 && *size - *at >= 2LL * PIECE_SIZE;
-}
-
 // The rest of the current file, a regular one, up to the size it has now,
 // in pieces on several threads. Returns whether the input has ended (at a
 // 0xFF byte); the file is left where one thread reading it would leave it,

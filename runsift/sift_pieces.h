@@ -41,6 +41,8 @@ struct sift_pieces {
         return !is_lead_byte(b);
     }
 
+    static constexpr int LOOKAHEAD = PIECE_LOOKAHEAD;
+
     // One byte of room before the output, for the line end the writer may put in.
     static int output_bound(int count)
     {

@@ -71,6 +71,17 @@ class CmdPipes(unittest.TestCase):
         self.cmd("morphcut.exe in.txt >> new.txt")
         self.assertEqual(self.file("new.txt"), cut * 2)
 
+    def test_a_large_file_on_several_threads_into_a_file(self):
+        # in pieces on several threads, byte for byte what one thread writes
+        big = TEXT * 8
+        with open(os.path.join(self.dir, "big.txt"), "wb") as f:
+            f.write(big)
+        cut = crlf(morphemes_of(big))
+        for threads in ("1", "4"):
+            with self.subTest(threads=threads):
+                self.cmd(f"set SUITE_THREADS={threads}&& morphcut.exe big.txt > new.txt && morphcut.exe big.txt >> new.txt")
+                self.assertEqual(self.file("new.txt"), cut * 2)
+
     def test_the_transcript_through_a_pipe(self):
         self.cmd("chattora.exe | runsift.exe > out.txt")
         self.assertEqual(self.file("out.txt"), crlf(reference_runs(FIRST_TRANSCRIPT)))

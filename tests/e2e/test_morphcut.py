@@ -168,6 +168,114 @@ class Files(unittest.TestCase):
             common.check_an_input_that_is_the_output(self, tmp, expected)
 
 
+PIECE = 256 * 1024  # the pieces of a regular file, as morphcut(1) says
+LONG_LINE = 40000  # bytes: a line that one thread goes through, whatever the host's line ends
+
+
+class Pieces(unittest.TestCase):
+    """A regular file is cut in pieces on several threads, byte for byte as
+    one thread cuts it: the lines of UTF-8 and the long lines that one thread
+    judges in parts are judged as it judges them, wherever they fall, and
+    the file is left where one thread leaves it."""
+
+    # three and a half pieces of lines of every kind
+    LINE = sjis("漢字カナー、ひらがなコーヒー牛乳 東京。ｶﾀｶﾅ") + b"\x80\x8A\n" + sjis("人工無能を人工人格に昇華させよう．\n")
+    TEXT = LINE * (PIECE * 7 // 2 // 64)
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def assert_run(self, result, status, stdout, stderr):
+        """Whole outputs compared, with a short message where they differ
+        (a diff of megabytes takes the test runner minutes)."""
+        self.assertEqual((result.returncode, result.stderr), (status, stderr))
+        if result.stdout != stdout:
+            at = next((k for k, (x, y) in enumerate(zip(result.stdout, stdout)) if x != y),
+                      min(len(result.stdout), len(stdout)))
+            self.fail(f"the output differs from byte {at} on: {len(result.stdout)} bytes, not {len(stdout)}")
+
+    def run_with(self, threads, args=(), stdin=None):
+        env = dict(os.environ, SUITE_THREADS=str(threads))
+        if stdin is None:
+            return run(list(args), env=env)
+        result = subprocess.run([common.PROGRAM, *args], stdin=stdin, capture_output=True, timeout=60, env=env)
+        result.stdout, result.stderr = fold(result.stdout), fold(result.stderr)
+        return result
+
+    def test_a_large_file_gives_what_one_thread_gives(self):
+        long_line = sjis("漢字かなカナ") * (LONG_LINE // 12) + b"\n"
+        utf8 = "人工知能です。\n".encode("utf-8")
+        at = self.TEXT.index(b"\n", 2 * PIECE) + 1  # a line start in the third piece
+        lines_before = self.TEXT[:at].count(b"\n")
+        start_utf8 = "人".encode("utf-8") * 40000 + sjis("漢字\n")
+        # (case, input, the line that looks like UTF-8, from 1, and where the output stops; 0: none)
+        cases = [
+            ("lines of every kind", self.TEXT, 0, 0),
+            ("no line end at its end", self.TEXT + sjis("漢字"), 0, 0),
+            ("a long line in the third piece", self.TEXT[:at] + long_line + self.TEXT[at:], 0, 0),
+            ("long lines to its end", self.TEXT[:at] + long_line * 12, 0, 0),
+            ("a line of UTF-8 in the third piece", self.TEXT[:at] + utf8 + self.TEXT[at:], lines_before + 1, at),
+            ("a line of UTF-8 after a long line", self.TEXT[:at] + long_line + utf8 + self.TEXT, lines_before + 2,
+             at + len(long_line)),
+            # judged, as one thread judges it, on its start, which is UTF-8
+            ("a line too long to hold, UTF-8 in its start only", self.TEXT[:at] + start_utf8 + self.TEXT,
+             lines_before + 1, at),
+        ]
+        for name, data, utf8_line, stop in cases:
+            path = self.file("in", data)
+            want = (1, expected(data[:stop]), utf8_error(utf8_line)) if utf8_line else (0, expected(data), b"")
+            for threads in (1, 2, 4):
+                with self.subTest(name, threads=threads):
+                    self.assert_run(self.run_with(threads, [path]), *want)
+
+    def test_files_before_and_after_and_a_start_inside_a_line(self):
+        # the lines are counted across the files; a file that starts where
+        # the last ended inside a line is cut on from there
+        a = self.file("a", sjis("漢字の") + b"\x83")
+        b = self.file("b", b"\x4A" + sjis("ナ。\n") + self.TEXT + sjis("カナ\n"))
+        c = self.file("c", "カナ\n".encode("utf-8"))
+        joined = sjis("漢字の") + b"\x83\x4A" + sjis("ナ。\n") + self.TEXT + sjis("カナ\n")
+        for threads in (1, 4):
+            with self.subTest(threads=threads):
+                self.assert_run(self.run_with(threads, [a, b]), 0, expected(joined), b"")
+                self.assert_run(self.run_with(threads, [a, b, c]), 1, expected(joined),
+                                utf8_error(joined.count(b"\n") + 1))
+
+    @posix_only
+    def test_reading_starts_at_the_offset_and_leaves_it_at_the_end(self):
+        path = self.file("in", self.TEXT)
+        for threads in (1, 4):
+            with self.subTest(threads=threads), open(path, "rb") as f:
+                f.seek(3)
+                self.assert_run(self.run_with(threads, stdin=f), 0, expected(self.TEXT[3:]), b"")
+                self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), len(self.TEXT))
+
+    @posix_only
+    def test_into_a_corpus_file_as_one_thread_writes_it(self):
+        path = self.file("in", self.TEXT)
+        out = os.path.join(self.tmp.name, "morph.txt")
+        for threads in (1, 4):
+            with self.subTest(threads=threads):
+                with open(out, "wb") as f:
+                    f.write(sjis("漢字"))  # a last line without its line end
+                with open(out, "ab") as f:
+                    env = dict(os.environ, SUITE_THREADS=str(threads))
+                    result = subprocess.run([common.PROGRAM, path], stdout=f, stderr=subprocess.PIPE, env=env,
+                                            timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                with open(out, "rb") as f:
+                    self.assertEqual(fold_file(f.read()), sjis("漢字\n") + expected(self.TEXT))
+
+
 class Failures(unittest.TestCase):
     def test_help_names_what_works_on_the_host(self):
         common.check_help_names_the_host(self)

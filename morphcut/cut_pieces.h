@@ -1,0 +1,134 @@
+// The cutter on a regular file in pieces, on several threads: what a piece
+// tells, and what the writer does with it (platform's file_pieces.h does the
+// rest).
+//
+// Every line end ends a text, and leaves the cutter as it starts: a piece
+// that starts after a line end is cut from nothing, and its output is what
+// one run through the file gives there. So the writer only writes the
+// outputs in order, and counts the lines, for the message that names a line
+// of UTF-8 (each piece looks at its own lines, from its start).
+//
+// One run holds a line's output until the line is whole, and judges a line
+// whose output comes to OUTPUT_BLOCK bytes or more on its first part. A
+// piece stands aside from such lines: when one of its lines may be that
+// long, or it does not end in a line end, it gives nothing, and the writer
+// stops there for the program to go on alone, a buffer at a time, as one
+// run does.
+#ifndef MORPHCUT_CUT_PIECES_H
+#define MORPHCUT_CUT_PIECES_H
+
+#include <cstring>
+
+#include "corpus_file.h"
+#include "cut.h"
+#include "file_pieces.h"
+#include "utf8_lines.h"
+
+// The output is held and written in parts of about this many bytes; a line
+// whose morphemes come to this many goes in parts.
+constexpr int OUTPUT_BLOCK = 65536;
+
+// A piece looks at windows of this many bytes: a line that reaches over a
+// whole window may be long, and one that does not is shorter than two, whose
+// output stays below OUTPUT_BLOCK, even with a line end of two bytes after
+// every byte of it.
+constexpr int LINE_WINDOW = (OUTPUT_BLOCK / (1 + CORPUS_LINE_END_SIZE) - 2) / 2;
+static_assert(cut_output_bound(2 * LINE_WINDOW) - CUT_SLACK < OUTPUT_BLOCK, "a line shorter than two windows is held whole");
+
+struct cut_piece_result {
+    long long start;      // the piece's offset in the file
+    long long lines;      // its line ends, up to the line of UTF-8 when it has one
+    long long utf8_line;  // its first line that looks like UTF-8, from 1; 0: none
+    bool stand_aside;     // a line that may be long, or no line end at its end: it gave nothing
+};
+
+// The writer's side, writing through the program's corpus writer.
+struct cut_pieces {
+    using result = cut_piece_result;
+
+    corpus_writer* writer;
+    long long lines;          // the input's line ends so far
+    corpus_result written;    // CORPUS_WRITTEN until a write fails
+    long long utf8_line;      // the input's line that looks like UTF-8; 0: none
+    long long resume_at;      // where the program goes on alone; -1: at the stretch's end
+
+    static bool may_start_after(unsigned char b)
+    {
+        return b == '\n';
+    }
+
+    // The end of a piece is the first line end past its place: a line that
+    // reaches beyond this is long anyway.
+    static constexpr int LOOKAHEAD = 2 * LINE_WINDOW + 1;
+
+    // Room before the output for the line end that the corpus writer may put first.
+    static int output_bound(int count)
+    {
+        return CORPUS_LINE_END_SIZE + cut_output_bound(count);
+    }
+
+    // Whether every window of the piece holds a line end.
+    static bool lines_are_short(const unsigned char* in, int count)
+    {
+        for (int at = 0; at < count; at += LINE_WINDOW) {
+            int window = count - at < LINE_WINDOW ? count - at : LINE_WINDOW;
+            if (std::memchr(in + at, '\n', static_cast<std::size_t>(window)) == nullptr)
+                return false;
+        }
+        return true;
+    }
+
+    static int work(const unsigned char* in, int count, long long at, unsigned char* out, cut_piece_result* r)
+    {
+        *r = {at, 0, 0, false};
+        if (count == 0)
+            return 0;
+        if (in[count - 1] != '\n' || !lines_are_short(in, count)) {
+            r->stand_aside = true;
+            return 0;
+        }
+        unsigned char* o = out + CORPUS_LINE_END_SIZE;
+        cutter c = CUTTER_START;
+        int n = cut_text(&c, in, count, o);
+        if (c.marked) {  // a line that might be UTF-8: looked at closer, and the output cut before it
+            utf8_watch w = UTF8_WATCH_START;
+            watch_utf8(&w, in, count);
+            if (w.found != 0) {
+                r->utf8_line = w.found;
+                c = CUTTER_START;
+                n = cut_text(&c, in, w.found_at, o);
+            }
+        }
+        r->lines = c.lines;
+        return n;
+    }
+
+    bool hand_on(const cut_piece_result& r, unsigned char* out, int count)
+    {
+        if (r.stand_aside) {
+            resume_at = r.start;
+            return false;
+        }
+        if (count > 0) {
+            written = write_corpus(writer, out + CORPUS_LINE_END_SIZE, count);
+            if (written != CORPUS_WRITTEN)
+                return false;
+        }
+        if (r.utf8_line != 0) {
+            utf8_line = lines + r.utf8_line;
+            return false;
+        }
+        lines += r.lines;
+        return true;
+    }
+
+    // A stretch with no line end to start a piece at is a long line, which
+    // the program goes through alone (a piece before it has stood aside).
+    bool go_on(const unsigned char*, int, long long at)
+    {
+        resume_at = at;
+        return false;
+    }
+};
+
+#endif
