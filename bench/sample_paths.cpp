@@ -1,10 +1,12 @@
 // In-process speed of each way of reading samples that this processor has,
 // on one file read again and again from the page cache, from the widest way
-// to every byte on its own. Start-up and the WAV file do
-// not count here; the copy from the page cache does, as it does in a run.
+// to the portable one, and then the byte-at-a-time reading on its own, which
+// they all fall back on. Start-up and the WAV file do not count here; the
+// copy from the page cache does, as it does in a run.
 #include <cstdio>
 
 #include "best_of.h"
+#include "reader.h"
 #include "samples.h"
 
 namespace {
@@ -25,22 +27,27 @@ int main(int argc, char** argv)
         return 1;
     }
     int first_count = -1;
-    for (int way = SIMD_LEVELS - 1; way >= 0; way--) {
-        if (!host_runs_way(SAMPLE_WAYS, way))
-            continue;
+    auto time_reading = [&](const char* name, sample_fn read) {
         int count = 0;
         double seconds = best_seconds(50, [&] {
             std::rewind(in);
             bool failed = false;
-            count = SAMPLE_WAYS.rows[way].function(samples, in, &failed);
+            count = read(samples, in, &failed);
         });
-        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", SAMPLE_WAYS.rows[way].name, seconds * 1e3, count / seconds / 1e6);
+        std::printf("  %-34s %8.3f ms  %6.0f values/us\n", name, seconds * 1e3, count / seconds / 1e6);
         if (first_count >= 0 && count != first_count) {
             std::fprintf(stderr, "the ways read different numbers of values: %d and %d\n", first_count, count);
-            return 1;
+            return false;
         }
         first_count = count;
+        return true;
+    };
+    for (int way = SIMD_LEVELS - 1; way >= 0; way--) {
+        if (host_runs_way(SAMPLE_WAYS, way) && !time_reading(SAMPLE_WAYS.rows[way].name, SAMPLE_WAYS.rows[way].function))
+            return 1;
     }
+    if (!time_reading("bytes alone", read_samples_bytes))
+        return 1;
     std::fclose(in);
     return 0;
 }

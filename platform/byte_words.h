@@ -28,4 +28,30 @@ inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c)
     return ~(((x & low7) + low7) | x | low7);
 }
 
+// The high bit of each byte of w from lo to hi, both in the same half
+// (below 0x80, or from it on). Each byte's low seven bits plus (0x80 - lo)
+// carry into its high bit from lo on, and never into the next byte.
+inline std::uint64_t bytes_within_half(std::uint64_t w, unsigned lo, unsigned hi)
+{
+    std::uint64_t x = w & ~BYTE_HIGHS;
+    std::uint64_t at_least = (x + (0x80 - (lo & 0x7F)) * BYTE_ONES) & BYTE_HIGHS;
+    std::uint64_t above = (x + (0x7F - (hi & 0x7F)) * BYTE_ONES) & BYTE_HIGHS;
+    std::uint64_t in_half = (lo & 0x80) ? w & BYTE_HIGHS : ~w & BYTE_HIGHS;
+    return at_least & ~above & in_half;
+}
+
+// The high bit of each byte of w from lo to hi.
+inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
+{
+    if (lo < 0x80 && hi >= 0x80)
+        return bytes_within_half(w, lo, 0x7F) | bytes_within_half(w, 0x80, hi);
+    return bytes_within_half(w, lo, hi);
+}
+
+// One bit for each byte whose high bit is set in m, the first byte's lowest.
+inline std::uint64_t byte_bits(std::uint64_t m)
+{
+    return ((m >> 7) * 0x0102040810204080u) >> 56;
+}
+
 #endif

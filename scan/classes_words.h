@@ -6,32 +6,8 @@
 #include "sjis_blocks.h"
 #include "sjis_scan.h"
 
-namespace classes_words_detail {
-
-// The high bit of each byte of w from lo to hi, both in the same half
-// (below 0x80, or from it on). Each byte's low seven bits plus (0x80 - lo)
-// carry into its high bit from lo on, and never into the next byte.
-inline std::uint64_t bytes_within_half(std::uint64_t w, unsigned lo, unsigned hi)
-{
-    std::uint64_t x = w & ~BYTE_HIGHS;
-    std::uint64_t at_least = (x + (0x80 - (lo & 0x7F)) * BYTE_ONES) & BYTE_HIGHS;
-    std::uint64_t above = (x + (0x7F - (hi & 0x7F)) * BYTE_ONES) & BYTE_HIGHS;
-    std::uint64_t in_half = (lo & 0x80) ? w & BYTE_HIGHS : ~w & BYTE_HIGHS;
-    return at_least & ~above & in_half;
-}
-
-inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
-{
-    if (lo < 0x80 && hi >= 0x80)
-        return bytes_within_half(w, lo, 0x7F) | bytes_within_half(w, 0x80, hi);
-    return bytes_within_half(w, lo, hi);
-}
-
-}  // namespace classes_words_detail
-
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
-    using classes_words_detail::bytes_within;
     splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);

@@ -74,8 +74,6 @@ inline line_marks line_marks_of(const unsigned char* p)
 
 #else
 
-#include "classes_words.h"
-
 inline line_marks line_marks_of(const unsigned char* p)
 {
     line_marks m = {0, 0, 0, 0};
@@ -84,7 +82,7 @@ inline line_marks line_marks_of(const unsigned char* p)
         m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);
         m.zero |= byte_bits(bytes_equal(w, 0)) << (8 * word);
         m.high |= byte_bits(w & BYTE_HIGHS) << (8 * word);
-        m.utf8_lead |= byte_bits(classes_words_detail::bytes_within(w, UTF8_LEAD_MIN, UTF8_LEAD_MAX)) << (8 * word);
+        m.utf8_lead |= byte_bits(bytes_within(w, UTF8_LEAD_MIN, UTF8_LEAD_MAX)) << (8 * word);
     }
     return m;
 }

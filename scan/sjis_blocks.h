@@ -43,12 +43,6 @@ inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std:
     return sum & stops;
 }
 
-// One bit for each byte whose high bit is set in m, the first byte's lowest.
-inline std::uint64_t byte_bits(std::uint64_t m)
-{
-    return ((m >> 7) * 0x0102040810204080u) >> 56;
-}
-
 // One bit for each byte of the 64 at p that is a lead byte, found eight
 // bytes at a time: the low range is the bytes whose top three bits are 100,
 // the high range those whose top four are 1110.

@@ -5,7 +5,7 @@
 #include "reader.h"
 
 const way_table<sample_fn> SAMPLE_WAYS = {{
-    {read_samples_bytes, "bytes"},
+    {read_samples_words, "words"},
     {SUITE_X86_WAY(read_samples_sse2), BASELINE_NAME},
     {SUITE_X86_WAY(read_samples_avx2), "avx2"},
     {SUITE_X86_WAY(read_samples_avx512), "avx512"},

@@ -70,21 +70,31 @@ SUITE_AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i*
     c.sign = mask_of(sign[0], sign[1]);
     c.line_end = mask_of(line_end[0], line_end[1]);
 
+    // The doubling, each step only where some run of digits reaches it.
+    remainders[0] = sum[0];
+    remainders[1] = sum[1];
+    std::uint64_t runs = c.digit & c.digit << 1;  // bit i: digits at i - 1 and i
+    if (runs == 0)
+        return c;
     __m256i run[2], b[2];
     before_avx2<1>(digit[0], digit[1], &b[0], &b[1]);
     run[0] = _mm256_and_si256(digit[0], b[0]);
     run[1] = _mm256_and_si256(digit[1], b[1]);
-    add_before<1, times_10_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    add_before<1, times_10_avx2>(&remainders[0], &remainders[1], run[0], run[1]);
+    runs &= runs << 1;  // digits from i - 2 to i
+    if (runs == 0)
+        return c;
     before_avx2<1>(run[0], run[1], &b[0], &b[1]);
     run[0] = _mm256_and_si256(run[0], b[0]);
     run[1] = _mm256_and_si256(run[1], b[1]);
-    add_before<2, times_100_avx2>(&sum[0], &sum[1], run[0], run[1]);
+    add_before<2, times_100_avx2>(&remainders[0], &remainders[1], run[0], run[1]);
+    runs &= runs << 2;  // digits from i - 4 to i
+    if (runs == 0)
+        return c;
     before_avx2<2>(run[0], run[1], &b[0], &b[1]);
     run[0] = _mm256_and_si256(run[0], b[0]);
     run[1] = _mm256_and_si256(run[1], b[1]);
-    add_before<4, times_10000_avx2>(&sum[0], &sum[1], run[0], run[1]);
-    remainders[0] = sum[0];
-    remainders[1] = sum[1];
+    add_before<4, times_10000_avx2>(&remainders[0], &remainders[1], run[0], run[1]);
     return c;
 }
 

@@ -64,9 +64,14 @@ inline __m128i times_10000(__m128i x)  // 10^4 = 16 modulo 256
 // values at once. 10^8 is a multiple of 256, so a value's last eight digits
 // are all that count, and they are summed by doubling: each digit with the
 // one before it, each pair with the pair before it, each four with the four
-// before them, as far as the value reaches.
-void block_remainders(__m128i* sum, const __m128i* digits)
+// before them, as far as the value reaches. A step that no run of digits in
+// the block reaches is left out: short values, the usual kind, take one or
+// two steps.
+void block_remainders(__m128i* sum, const __m128i* digits, std::uint64_t digit_bits)
 {
+    std::uint64_t runs = digit_bits & digit_bits << 1;  // bit i: digits at i - 1 and i
+    if (runs == 0)
+        return;
     __m128i run[LANES];  // run[i]: the bytes i - k to i are all digits, for the k of the step
     for (int l = 0; l < LANES; l++) {
         run[l] = _mm_and_si128(digits[l], from_before<1>(digits, l));
@@ -74,10 +79,19 @@ void block_remainders(__m128i* sum, const __m128i* digits)
     __m128i next[LANES];
     for (int l = 0; l < LANES; l++)
         next[l] = _mm_add_epi8(sum[l], times_10(_mm_and_si128(from_before<1>(sum, l), run[l])));
+    runs &= runs << 1;  // digits from i - 2 to i
+    if (runs == 0) {
+        for (int l = 0; l < LANES; l++)
+            sum[l] = next[l];
+        return;
+    }
     for (int l = LANES - 1; l >= 0; l--)
         run[l] = _mm_and_si128(run[l], from_before<1>(run, l));
     for (int l = 0; l < LANES; l++)
         sum[l] = _mm_add_epi8(next[l], times_100(_mm_and_si128(from_before<2>(next, l), run[l])));
+    runs &= runs << 2;  // digits from i - 4 to i
+    if (runs == 0)
+        return;
     for (int l = LANES - 1; l >= 0; l--)
         run[l] = _mm_and_si128(run[l], from_before<2>(run, l));
     for (int l = 0; l < LANES; l++)
@@ -91,7 +105,7 @@ block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
     __m128i sums[LANES];
     __m128i digits[LANES];
     block_classes c = classify_block(p, sums, digits);
-    block_remainders(sums, digits);
+    block_remainders(sums, digits, c.digit);
     for (int l = 0; l < LANES; l++)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(remainders + 16 * l), sums[l]);
     return c;

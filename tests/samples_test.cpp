@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_ways.h"
+#include "reader.h"
 #include "sample_reference.h"
 #include "samples.h"
 #include "work_dir.h"
@@ -104,16 +105,31 @@ std::FILE* input_file(const std::string& text)
     return input_stream;
 }
 
-// Reads the open input from its start by one way, into an array of exactly
+// The readings to hold against the plain rules: the byte-at-a-time reading
+// that every way falls back on, and each way that this host can run.
+struct reader {
+    const char* name;
+    sample_fn read;
+};
+
+std::vector<reader> readers()
+{
+    std::vector<reader> all = {{"bytes alone", read_samples_bytes}};
+    for (int way : host_levels(SAMPLE_WAYS))
+        all.push_back({SAMPLE_WAYS.rows[way].name, SAMPLE_WAYS.rows[way].function});
+    return all;
+}
+
+// Reads the open input from its start by one reader, into an array of exactly
 // MAX_SAMPLES samples with guard bytes after it.
-reading read_by(int way, std::FILE* in)
+reading read_by(const reader& r, std::FILE* in)
 {
     static std::vector<unsigned char> samples(MAX_SAMPLES + GUARD);
     std::fill(samples.begin() + MAX_SAMPLES, samples.end(), GUARD_BYTE);
     std::rewind(in);
     bool failed = false;
     int count = 0;
-    std::string message = stderr_of([&] { count = SAMPLE_WAYS.rows[way].function(samples.data(), in, &failed); });
+    std::string message = stderr_of([&] { count = r.read(samples.data(), in, &failed); });
 #if defined(_WIN32)
     long position = static_cast<long>(_lseeki64(_fileno(in), 0, SEEK_CUR));
 #else
@@ -149,9 +165,9 @@ bool every_way_reads_as(const std::string& text, const reference_reading& expect
                                                                             : "";
     std::FILE* in = input_file(text);
     bool same = true;
-    for (int way : host_levels(SAMPLE_WAYS)) {
-        SCOPED_TRACE(std::string("way ") + SAMPLE_WAYS.rows[way].name);
-        reading got = read_by(way, in);
+    for (const reader& r : readers()) {
+        SCOPED_TRACE(std::string("way ") + r.name);
+        reading got = read_by(r, in);
         EXPECT_EQ(got.failed, expected.failed);
         EXPECT_EQ(got.message, expected_message);
         EXPECT_EQ(got.samples.size(), expected.samples.size());

@@ -391,7 +391,7 @@ class Options(Workdir):
         common.check_help_names_the_host(self)
 
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
-        common.check_fast_path_narrows(self, "bytes")
+        common.check_fast_path_narrows(self, "words")
 
     def test_suite_simd_takes_every_name_and_warns_of_others(self):
         common.check_simd_values(self)
