@@ -63,20 +63,6 @@ struct cut_rules {
     }
 };
 
-// The bits of a block's line ends, which are few: where the processor has
-// no instruction for it, one step a bit is the cheapest count.
-inline std::uint64_t count_line_ends(std::uint64_t line_ends)
-{
-#if defined(__POPCNT__)
-    return static_cast<std::uint64_t>(__builtin_popcountll(line_ends));
-#else
-    std::uint64_t n = 0;
-    for (; line_ends != 0; line_ends &= line_ends - 1)
-        n++;
-    return n;
-#endif
-}
-
 // The cuts of one block, bit k for byte k.
 struct block_cuts {
     std::uint64_t starts;    // bytes where pairs start
@@ -117,12 +103,10 @@ inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, const un
     cuts.closes = m.line_end & after_any & ~after_mark;
     // The first byte of 0x80 or above of each line: the stop that the chain
     // from its line end reaches, when it is no line end itself.
-    for (std::uint64_t firsts = after_kind(m.high | m.line_end, m.line_end, &carry->plain) & m.high; firsts != 0;
-         firsts &= firsts - 1) {
-        unsigned char b = p[__builtin_ctzll(firsts)];
-        carry->marked |= static_cast<std::uint64_t>(b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX);
-    }
-    carry->lines += count_line_ends(m.line_end);
+    // No branch: how many lines a block starts is anyone's guess.
+    std::uint64_t firsts = after_kind(m.high | m.line_end, m.line_end, &carry->plain) & m.high;
+    carry->marked |= firsts & m.utf8_lead;
+    carry->lines += static_cast<std::uint64_t>(count_bits(m.line_end));
     return cuts;
 }
 

@@ -20,6 +20,16 @@ inline std::uint64_t load_first_low(const unsigned char* p)
     return w;
 }
 
+// Stores w's 8 bytes at p, the low eight bits first, as load_first_low
+// loads them.
+inline void store_first_low(unsigned char* p, std::uint64_t w)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
+}
+
 // The high bit of each byte of w that equals c, exactly.
 inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c)
 {
@@ -46,6 +56,20 @@ inline std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi)
     if (lo < 0x80 && hi >= 0x80)
         return bytes_within_half(w, lo, 0x7F) | bytes_within_half(w, 0x80, hi);
     return bytes_within_half(w, lo, hi);
+}
+
+// The bits set in v: the instruction where the build may use it, else a
+// sum of neighbouring bits that takes no branch, whatever the count.
+inline int count_bits(std::uint64_t v)
+{
+#if defined(__POPCNT__)
+    return __builtin_popcountll(v);
+#else
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+#endif
 }
 
 // One bit for each byte whose high bit is set in m, the first byte's lowest.

@@ -28,7 +28,7 @@ SUITE_AVX2 inline __m256i katakana_pairs_256(__m256i v, __m256i next)
 
 SUITE_AVX2 inline splitter_masks splitter_masks_256(const unsigned char* p)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0};
+    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
@@ -39,6 +39,7 @@ SUITE_AVX2 inline splitter_masks splitter_masks_256(const unsigned char* p)
         m.mark |= lane_bits(mark, lane);
         m.line_end |= lane_bits(equal_to_256(v, '\n'), lane);
         m.high |= lane_bits(v, lane);
+        m.utf8_lead |= lane_bits(in_range_256(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
     }
     return m;
 }

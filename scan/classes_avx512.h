@@ -34,6 +34,7 @@ SUITE_AVX512 inline splitter_masks splitter_masks_512(__m512i v, __m512i next)
     m.mark = equal_to_512(v, MARK_FIRST) & in_range_512(next, MARK_SECOND_MIN, MARK_SECOND_MAX);
     m.line_end = equal_to_512(v, '\n');
     m.high = _mm512_movepi8_mask(v);
+    m.utf8_lead = in_range_512(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX);
     return m;
 }
 

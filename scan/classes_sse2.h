@@ -20,7 +20,7 @@ inline __m128i katakana_pairs_128(__m128i v, __m128i next)
 
 inline splitter_masks find_splitter_masks_sse2(const unsigned char* p)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0};
+    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
@@ -31,6 +31,7 @@ inline splitter_masks find_splitter_masks_sse2(const unsigned char* p)
         m.mark |= lane_bits_128(mark, lane);
         m.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
         m.high |= lane_bits_128(v, lane);
+        m.utf8_lead |= lane_bits_128(in_range_128(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
     }
     return m;
 }

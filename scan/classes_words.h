@@ -8,7 +8,7 @@
 
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
-    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0};
+    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t next = load_first_low(p + 8 * word + 1);
@@ -20,6 +20,7 @@ inline splitter_masks find_splitter_masks_words(const unsigned char* p)
         m.mark |= byte_bits(mark) << (8 * word);
         m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);
         m.high |= byte_bits(w & BYTE_HIGHS) << (8 * word);
+        m.utf8_lead |= byte_bits(bytes_within(w, UTF8_LEAD_MIN, UTF8_LEAD_MAX)) << (8 * word);
     }
     return m;
 }

@@ -9,6 +9,7 @@
 
 #include "byte_words.h"
 #include "sjis_scan.h"
+#include "utf8_lines.h"
 
 constexpr int SCAN_BLOCK = 64;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
@@ -73,6 +74,7 @@ struct splitter_masks {
     std::uint64_t mark;       // one of the marks that stand alone
     std::uint64_t line_end;   // '\n'
     std::uint64_t high;       // 0x80 or above
+    std::uint64_t utf8_lead;  // UTF8_LEAD_MIN to UTF8_LEAD_MAX, where UTF-8 sequences start
 };
 
 // As the run extractor sees them:

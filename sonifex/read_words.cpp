@@ -110,15 +110,6 @@ void block_remainders(std::uint64_t* sum, const std::uint64_t* digits, std::uint
     add_before<4, 10000 % 256>(sum, run);
 }
 
-// Stores w's bytes at p, the lowest first, as it was loaded.
-inline void store_first_low(unsigned char* p, std::uint64_t w)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    std::memcpy(p, &w, 8);
-}
-
 block_classes scan_block_words(const unsigned char* p, unsigned char* remainders)
 {
     std::uint64_t sums[WORDS];

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "byte_words.h"
 #include "samples.h"
 
 constexpr int BLOCK = 64;
@@ -44,16 +45,6 @@ int read_samples_words(unsigned char* samples, std::FILE* in, bool* failed);
 int read_samples_sse2(unsigned char* samples, std::FILE* in, bool* failed);
 int read_samples_avx2(unsigned char* samples, std::FILE* in, bool* failed);
 int read_samples_avx512(unsigned char* samples, std::FILE* in, bool* failed);
-
-// Bits set in v, without relying on a popcount instruction, which the
-// SSE2 way cannot assume.
-inline int count_bits(std::uint64_t v)
-{
-    v = v - ((v >> 1) & 0x5555555555555555u);
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((v * 0x0101010101010101u) >> 56);
-}
 
 // The lines that a block ends (one bit a byte at `offset` on).
 inline void count_lines(std::uint64_t line_ends, long long offset, place* at)

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The splitter's classes of a block the plain way, byte by byte.
 splitter_masks plain_splitter_masks(const unsigned char* block)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0};
+    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
     for (int k = 0; k < SCAN_BLOCK; k++) {
         std::uint64_t bit = std::uint64_t{1} << k;
         unsigned char a = block[k], b = block[k + 1];
@@ -153,6 +153,7 @@ splitter_masks plain_splitter_masks(const unsigned char* block)
         m.katakana |= is_katakana_pair(a, b) ? bit : 0;
         m.mark |= a == 0x81 && b >= 0x41 && b <= 0x44 ? bit : 0;
         m.line_end |= a == '\n' ? bit : 0;
+        m.utf8_lead |= a >= 0xC2 && a <= 0xF4 ? bit : 0;
     }
     return m;
 }
@@ -188,6 +189,7 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
             ASSERT_EQ(got.mark, expected.mark);
             ASSERT_EQ(got.line_end, expected.line_end);
             ASSERT_EQ(got.high, expected.high);
+            ASSERT_EQ(got.utf8_lead, expected.utf8_lead);
         }
 #if defined(SUITE_SIMD_X86)
         run_masks runs = find_run_masks_sse2(block);
