@@ -1,6 +1,7 @@
 """morphcut on 10 MB of varied Shift-JIS text, each way that the host has,
-beside the floor (a static program that reads the input and writes as much
-to standard output) and cat of the same file."""
+on every processor it may use and on one thread, beside the floor (a static
+program that reads the input and writes as much to standard output) and cat
+of the same file; then each way in memory."""
 import os
 import subprocess
 import sys
@@ -19,8 +20,8 @@ def main():
         path = os.path.join(work, "text.sjis")
         japanese_text.write_file(path, TOTAL, unique=TOTAL)
         size = os.path.getsize(path)
-        ways = timing.way_rows("morphcut < FILE", morphcut,
-                               lambda name, env: timing.Row(name, [morphcut], stdin=path, env=env))
+        ways = timing.thread_rows("morphcut < FILE", morphcut,
+                                  lambda name, env: timing.Row(name, [morphcut], stdin=path, env=env))
         rows = [timing.Row("floor: read FILE, write as much", [floor, "copy"], stdin=path),
                 timing.Row("cat FILE", ["cat", path]),
                 *ways]

@@ -1,7 +1,8 @@
-"""runsift on 256 MiB of Shift-JIS text, each way that the host has, beside
-the floor (a static program that only reads the input), cat, and the
-pipeline that one would otherwise write; its start-up on empty input beside
-a static program that does nothing; then each way in memory."""
+"""runsift on 256 MiB of Shift-JIS text, each way that the host has, on
+every processor it may use and on one thread, beside the floor (a static
+program that only reads the input), cat, and the pipeline that one would
+otherwise write; its start-up on empty input beside a static program that
+does nothing; then each way in memory."""
 import os
 import subprocess
 import sys
@@ -25,8 +26,8 @@ def main():
         open(empty, "wb").close()
         pipeline = (f"iconv -f CP932 -t UTF-8 < {path} | grep -oP '[\\p{{Han}}\\p{{Katakana}}ー]+' | "
                     "iconv -f UTF-8 -t CP932 > /dev/null")
-        ways = timing.way_rows("runsift < FILE", runsift,
-                               lambda name, env: timing.Row(name, [runsift], stdin=path, env=env))
+        ways = timing.thread_rows("runsift < FILE", runsift,
+                                  lambda name, env: timing.Row(name, [runsift], stdin=path, env=env))
         rows = [timing.Row("floor: read FILE", [floor, "read"], stdin=path),
                 timing.Row("cat FILE", ["cat", path]),
                 *ways,

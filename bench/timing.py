@@ -52,6 +52,15 @@ def way_rows(name, program, make_row):
     return [make_row(f"{name} [{way}]", {"SUITE_SIMD": level}) for level, way in ways]
 
 
+def thread_rows(name, program, make_row):
+    """way_rows on as many threads as the program takes, then on one
+    (SUITE_THREADS=1): a regular file is cut in pieces on every processor
+    that the run may use, which taskset limits."""
+    return (way_rows(name, program, make_row) +
+            way_rows(f"{name}, one thread", program, lambda row_name, env: make_row(
+                row_name, dict(env or {}, SUITE_THREADS="1"))))
+
+
 def compare(title, rows, runs):
     """Runs every row `runs` times (or its own number), alternating, and
     prints median, spread and the ratios to rows 0 and 1. Returns the
