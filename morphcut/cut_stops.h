@@ -4,27 +4,73 @@
 #ifndef MORPHCUT_CUT_STOPS_H
 #define MORPHCUT_CUT_STOPS_H
 
+#include <cstring>
+
 #include "cut_plan.h"
 
+// A pair and its line ends: one before it where `before`, one after it
+// where `after`. Every store is made and only what is kept is moved past.
+inline unsigned char* put_pair(unsigned char* out, const unsigned char* pair, unsigned before, unsigned after)
+{
+    constexpr unsigned LINE_END_SIZE = CORPUS_LINE_END_SIZE;
+    unsigned char* at = out + LINE_END_SIZE * before;
+    std::memcpy(out, CORPUS_LINE_END, LINE_END_SIZE);
+    std::memcpy(at, pair, 2);
+    std::memcpy(at + 2, CORPUS_LINE_END, LINE_END_SIZE);
+    return out + (2 + LINE_END_SIZE * (before + after));
+}
+
+// The same for a pair whose line ends are given by `ends`, a line end
+// before it plus twice one after it: where the pair goes, and how far the
+// output moves on, looked up, so that the output moves on by one sum.
+constexpr unsigned char PAIR_AT[4] = {0, CORPUS_LINE_END_SIZE, 0, CORPUS_LINE_END_SIZE};
+constexpr unsigned char PAIR_STEP[4] = {2, 2 + CORPUS_LINE_END_SIZE, 2 + CORPUS_LINE_END_SIZE,
+                                        2 + 2 * CORPUS_LINE_END_SIZE};
+
+inline unsigned char* put_pair_by(unsigned char* out, const unsigned char* pair, unsigned ends)
+{
+    unsigned char* at = out + PAIR_AT[ends];
+    std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
+    std::memcpy(at, pair, 2);
+    std::memcpy(at + 2, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
+    return out + PAIR_STEP[ends];
+}
+
+// The pairs of a block in order, with its line ends among them. The line
+// ends, a pair whose second byte is a line end (which then takes the zero
+// instead) and a pair that starts at the last byte are few: they split the
+// block, and the pairs between them go through a loop of their own that
+// asks nothing about them and reads both line ends of a pair at once.
 template <splitter_masks (*FIND_MASKS)(const unsigned char*)>
 inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     splitter_masks m = FIND_MASKS(p);
     block_cuts cuts = plan_block(carry, m, p);
-    // A pair whose second byte would be a line end takes the zero instead.
-    std::uint64_t before_line_end = (m.line_end >> 1) | (static_cast<std::uint64_t>(p[SCAN_BLOCK] == '\n') << 63);
-    for (std::uint64_t e = cuts.starts | cuts.line_end; e != 0; e &= e - 1) {
-        int k = __builtin_ctzll(e);
+    const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
+    std::uint64_t before_line_end = (m.line_end >> 1) | (p[SCAN_BLOCK] == '\n' ? last : 0);
+    std::uint64_t apart = cuts.starts & (before_line_end | last);
+    std::uint64_t pairs = cuts.starts & ~apart;
+    // Bit k: a line end before the pair at k; bit k + 1, at the pair's
+    // second byte, which no pair starts at: a line end after it.
+    std::uint64_t ends = cuts.before | cuts.marks << 1;
+    for (std::uint64_t rare = cuts.line_end | apart;; rare &= rare - 1) {
+        std::uint64_t below = (rare & (0 - rare)) - 1;  // every bit when rare is 0
+        for (std::uint64_t e = pairs & below; e != 0; e &= e - 1) {
+            int k = __builtin_ctzll(e);
+            out = put_pair_by(out, p + k, static_cast<unsigned>((ends >> k) & 3));
+        }
+        if (rare == 0)
+            return out;
+        pairs &= ~below;
+        int k = __builtin_ctzll(rare);
         if ((cuts.line_end >> k) & 1) {
             out = put_line_end_if(out, static_cast<unsigned>((cuts.closes >> k) & 1));
             continue;
         }
-        out = put_line_end_if(out, static_cast<unsigned>((cuts.before >> k) & 1));
-        out[0] = p[k];
-        out[1] = ((before_line_end >> k) & 1) ? 0 : p[k + 1];
-        out = put_line_end_if(out + 2, static_cast<unsigned>((cuts.marks >> k) & 1));
+        const unsigned char pair[2] = {p[k], static_cast<unsigned char>((before_line_end >> k) & 1 ? 0 : p[k + 1])};
+        out = put_pair(out, pair, static_cast<unsigned>((cuts.before >> k) & 1),
+                       static_cast<unsigned>((cuts.marks >> k) & 1));
     }
-    return out;
 }
 
 #endif
