@@ -77,10 +77,16 @@ __attribute__((always_inline)) inline int read_block_values(const unsigned char*
     if (plan.taken == 0)
         return 0;
     int n = *count;
-    for (std::uint64_t ends = plan.ends; ends != 0; ends &= ends - 1) {
-        int end = __builtin_ctzll(ends);
-        unsigned negative = static_cast<unsigned>(plan.negative_ends >> end) & 1u;
-        samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
+    if (plan.negative_ends == 0) {
+        // Blocks of values without a sign, the usual kind: nothing to negate.
+        for (std::uint64_t ends = plan.ends; ends != 0; ends &= ends - 1)
+            samples[n++] = remainders[__builtin_ctzll(ends)];
+    } else {
+        for (std::uint64_t ends = plan.ends; ends != 0; ends &= ends - 1) {
+            int end = __builtin_ctzll(ends);
+            unsigned negative = static_cast<unsigned>(plan.negative_ends >> end) & 1u;
+            samples[n++] = static_cast<unsigned char>((remainders[end] ^ (0u - negative)) + negative);
+        }
     }
     *count = n;
     count_lines(plan.line_ends, offset, at);
