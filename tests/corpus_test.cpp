@@ -21,12 +21,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr int BINARY = O_BINARY;
-#else
-constexpr int BINARY = 0;
-#endif
-
 // What the writer puts before a text on a line of its own.
 const std::string LE = CORPUS_LINE_END;
 
@@ -43,7 +37,7 @@ protected:
     // open for reading and writing as chattora opens it.
     int open_file(int flags)
     {
-        int fd = open("corpus", flags | BINARY, 0666);
+        int fd = open("corpus", flags | OPEN_BINARY, 0666);
         EXPECT_GE(fd, 0);
         open_.push_back(fd);
         return fd;

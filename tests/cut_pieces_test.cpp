@@ -21,12 +21,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr int BINARY = O_BINARY;
-#else
-constexpr int BINARY = 0;
-#endif
-
 struct piece_run {
     std::string out;
     long long utf8_line;
@@ -39,8 +33,8 @@ protected:
     piece_run cut(const std::string& content, int size, int threads)
     {
         write_file("in", content);
-        int in = open("in", O_RDONLY | BINARY);
-        int out = open("out", O_WRONLY | O_CREAT | O_TRUNC | BINARY, 0666);
+        int in = open("in", O_RDONLY | OPEN_BINARY);
+        int out = open("out", O_WRONLY | O_CREAT | O_TRUNC | OPEN_BINARY, 0666);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);

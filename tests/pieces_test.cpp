@@ -20,12 +20,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr int BINARY = O_BINARY;
-#else
-constexpr int BINARY = 0;
-#endif
-
 class Pieces : public WorkDir {
 protected:
     // The file sifted from `from` on in pieces of `size` bytes on `threads`
@@ -35,8 +29,8 @@ protected:
                      long long* marker = nullptr)
     {
         write_file("in", content);
-        int in = open("in", O_RDONLY | BINARY);
-        int out = open("out", O_WRONLY | O_CREAT | O_TRUNC | BINARY, 0666);
+        int in = open("in", O_RDONLY | OPEN_BINARY);
+        int out = open("out", O_WRONLY | O_CREAT | O_TRUNC | OPEN_BINARY, 0666);
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         std::vector<unsigned char> head(before.begin(), before.end());

@@ -11,6 +11,16 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
+
+// For open(2): the bytes of a file as they are, which Windows keeps only
+// when asked.
+#if defined(_WIN32)
+constexpr int OPEN_BINARY = O_BINARY;
+#else
+constexpr int OPEN_BINARY = 0;
+#endif
+
 class WorkDir : public testing::Test {
 protected:
     void SetUp() override

@@ -21,6 +21,24 @@ WINDOWS = os.environ.get("SUITE_WINDOWS") == "1"
 posix_only = unittest.skipIf(WINDOWS, "needs what only POSIX systems have: devices, FIFOs, limits, sh or strace")
 
 
+class InTempFolder(unittest.TestCase):
+    """Each test with a temporary folder of its own, self.tmp, for the files
+    it makes."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        """A file of these bytes in the folder; its path."""
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
 @contextlib.contextmanager
 def corpus_lock_held(path):
     """The lock that every writer of the corpus takes, held here for as long

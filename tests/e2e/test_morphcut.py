@@ -172,7 +172,7 @@ PIECE = 256 * 1024  # the pieces of a regular file, as morphcut(1) says
 LONG_LINE = 40000  # bytes: a line that one thread goes through, whatever the host's line ends
 
 
-class Pieces(unittest.TestCase):
+class Pieces(common.InTempFolder):
     """A regular file is cut in pieces on several threads, byte for byte as
     one thread cuts it: the lines of UTF-8 and the long lines that one thread
     judges in parts are judged as it judges them, wherever they fall, and
@@ -181,18 +181,6 @@ class Pieces(unittest.TestCase):
     # three and a half pieces of lines of every kind
     LINE = sjis("漢字カナー、ひらがなコーヒー牛乳 東京。ｶﾀｶﾅ") + b"\x80\x8A\n" + sjis("人工無能を人工人格に昇華させよう．\n")
     TEXT = LINE * (PIECE * 7 // 2 // 64)
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.tmp.name, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def assert_run(self, result, status, stdout, stderr):
         """Whole outputs compared, with a short message where they differ

@@ -45,20 +45,8 @@ class Examples(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
 
 
-class Files(unittest.TestCase):
+class Files(common.InTempFolder):
     """File operands are read in order as one input, as cat joins them."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.tmp.name, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def content(self, path):
         if not os.path.exists(path):
@@ -213,22 +201,10 @@ class LargeInput(unittest.TestCase):
 PIECE = 256 * 1024  # the pieces of a regular file, as runsift(1) says
 
 
-class Pieces(unittest.TestCase):
+class Pieces(common.InTempFolder):
     """A regular file is sifted in pieces on several threads, byte for byte as
     one thread sifts it: as an operand and on standard input, whatever its
     offset, with the file's offset left where one thread leaves it."""
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.tmp.name, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def run_with(self, threads, args=(), **kwargs):
         env = dict(os.environ, SUITE_THREADS=str(threads))
@@ -306,7 +282,7 @@ def utf8_warning(where, line):
     return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
 
 
-class WrongEncoding(unittest.TestCase):
+class WrongEncoding(common.InTempFolder):
     """The start of each file, and of standard input, is looked at for a line
     of text that was never converted from UTF-8: one warning, once a run,
     names it; the output is what it would be without the warning."""
@@ -314,18 +290,6 @@ class WrongEncoding(unittest.TestCase):
     SJIS = sjis("漢字カナ、ひらがな。\n")
     UTF8 = "人工知能です。\n".encode("utf-8")
     LOOKED_AT = RUN_BUFFER_SIZE  # of each file, as runsift(1) says
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.tmp.name, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def test_a_line_in_utf8_is_named_once(self):
         big = self.SJIS * (3 * PIECE // len(self.SJIS))  # in pieces when there are threads
