@@ -1,0 +1,37 @@
+// Random bytes as a regular file, sifted in pieces of a random size on a
+// random number of threads, must give exactly the bytes of the plain
+// whole-input computation: every edge of a piece falls somewhere.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "file_in_pieces.h"
+#include "fuzz_bytes.h"
+#include "run_reference.h"
+#include "sift_pieces.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const int in = scratch_file();
+    static const int out = scratch_file();
+    if (size < 2)
+        return 0;
+    // The first byte chooses the size of the pieces, the second the threads.
+    int piece = 1 + static_cast<int>(take_number(&data, &size, 1) % 64);
+    int threads = 1 + static_cast<int>(take_number(&data, &size, 1) % 4);
+    std::string input(reinterpret_cast<const char*>(data), size);
+    put_file(in, input);
+    put_file(out, "");
+
+    run_state state = RUN_STATE_START;
+    sift_pieces pieces = {&state, out, false, false, -1};
+    bool read_failed = false;
+    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), threads, &read_failed, piece);
+    unsigned char end[3];
+    int n = finish_runs(&state, end);
+    std::string got = file_bytes(out) + std::string(reinterpret_cast<const char*>(end), static_cast<std::size_t>(n));
+    if (read_failed || pieces.write_failed || got != reference_runs(input))
+        std::abort();
+    return 0;
+}
