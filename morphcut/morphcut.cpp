@@ -268,15 +268,14 @@ long long after_last_line_end(int fd, long long from, long long to)
     return -1;
 }
 
-// The whole lines of the rest of the current file, a regular file of at
-// least two pieces of them, cut in pieces on several threads, with the
-// cutter at a line start. Returns false when nothing was cut: a long line
-// comes first, which one thread goes through; the file is then left where
-// the pieces stopped, at a line start.
-bool cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long size)
+// The whole lines of the current file from `at` to `to`, just after its
+// last line end, cut in pieces on several threads, with the cutter at a
+// line start. Returns false when nothing was cut: they come to less than
+// two pieces, or a long line comes first, which one thread goes through;
+// the file is then left where the pieces stopped, at a line start.
+bool cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long to)
 {
-    long long to = after_last_line_end(in->fd, at, size);
-    if (to < 0 || to - at < 2LL * PIECE_SIZE)
+    if (to - at < 2LL * PIECE_SIZE)
         return false;
     flush_lines(true);  // the lines before, all whole
     cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1};
@@ -340,14 +339,18 @@ int main(int argc, char** argv)
     const int threads = threads_allowed();
     bool at_line_start = true;
     bool ended = false;
+    int one_thread_file = -1;  // the operand whose end has no line end in sight, read by one thread
     while (!ended) {
         long long at = 0, size = 0;
-        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
+        if (threads > 1 && at_a_file(&in) && in.next != one_thread_file && worth_pieces(in.fd, &at, &size)) {
             if (!at_line_start) {
                 at_line_start = cut_to_line_end(&in, &cut, block, &ended);
                 continue;
             }
-            if (cut_in_pieces(&in, &cut, threads, at, size))
+            long long to = after_last_line_end(in.fd, at, size);
+            if (to < 0)
+                one_thread_file = in.next;  // so its end is looked for once, not at every line start
+            else if (cut_in_pieces(&in, &cut, threads, at, to))
                 continue;
         }
         int got = read_input(&in, block, READ_BLOCK);

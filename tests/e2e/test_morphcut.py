@@ -248,6 +248,21 @@ class Pieces(common.InTempFolder):
                 self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), len(self.TEXT))
 
     @posix_only
+    def test_a_file_without_a_line_end_near_its_end_is_looked_at_once(self):
+        # Its end is looked at for the last line end before pieces start
+        # (a MiB at most, a read of 64 KiB at a time); with none there, the
+        # file is for one thread, and its end is not read again at the
+        # start of every line.
+        data = self.TEXT + sjis("漢") * (600 * 1024)
+        path = self.file("in", data)
+        traced = common.traced_calls([path], "pread64", path, env=dict(os.environ, SUITE_THREADS="4"))
+        if traced is None:
+            self.skipTest("strace is not installed")
+        result, reads = traced
+        self.assert_run(result, 0, expected(data), b"")
+        self.assertLessEqual(reads, 16)
+
+    @posix_only
     def test_into_a_corpus_file_as_one_thread_writes_it(self):
         path = self.file("in", self.TEXT)
         out = os.path.join(self.tmp.name, "morph.txt")
