@@ -270,13 +270,11 @@ long long after_last_line_end(int fd, long long from, long long to)
 
 // The whole lines of the current file from `at` to `to`, just after its
 // last line end, cut in pieces on several threads, with the cutter at a
-// line start. Returns false when nothing was cut: they come to less than
-// two pieces, or a long line comes first, which one thread goes through;
-// the file is then left where the pieces stopped, at a line start.
-bool cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long to)
+// line start. Returns where the pieces stopped, and leaves the file there:
+// `to`, or the line start of a piece that stood aside for a long line,
+// which one thread goes through (`at` when that came first).
+long long cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long to)
 {
-    if (to - at < 2LL * PIECE_SIZE)
-        return false;
     flush_lines(true);  // the lines before, all whole
     cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1};
     bool read_failed = false;
@@ -286,12 +284,41 @@ bool cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long l
         end_at_utf8_line(pieces.utf8_line);
     if (read_failed) {
         give_up_current(in);
-        return true;
+        return to;
     }
     c->lines = pieces.lines;
     long long stopped = pieces.resume_at >= 0 ? pieces.resume_at : to;
     seek_file(in->fd, stopped, SEEK_SET);
-    return stopped != at;
+    return stopped;
+}
+
+// Where one thread goes on alone: the rest of a file whose end has no line
+// end in sight; and after pieces stood aside for a long line, a stretch of
+// pieces that doubles each time they stand aside again, so that the
+// threads of a file of long lines do not read ahead and cut for nothing at
+// every line start.
+struct alone_stretch {
+    int file;          // the operand; -1: none
+    long long until;   // the file's offset up to which; -1: its end
+    long long pieces;  // the stretch's length the next time, in pieces
+};
+
+constexpr long long MOST_PIECES_ALONE = 64;
+
+bool pieces_may_start(const alone_stretch& alone, int file, long long at)
+{
+    return file != alone.file || (alone.until >= 0 && at >= alone.until);
+}
+
+void after_pieces(alone_stretch* alone, int file, long long stopped, long long to)
+{
+    if (stopped == to) {
+        alone->pieces = 1;
+        return;
+    }
+    *alone = {file, stopped + alone->pieces * PIECE_SIZE, alone->pieces};
+    if (alone->pieces < MOST_PIECES_ALONE)
+        alone->pieces *= 2;
 }
 
 // Cuts the input up to its next line end, so that the cutter is at a line
@@ -339,19 +366,23 @@ int main(int argc, char** argv)
     const int threads = threads_allowed();
     bool at_line_start = true;
     bool ended = false;
-    int one_thread_file = -1;  // the operand whose end has no line end in sight, read by one thread
+    alone_stretch alone = {-1, -1, 1};
     while (!ended) {
         long long at = 0, size = 0;
-        if (threads > 1 && at_a_file(&in) && in.next != one_thread_file && worth_pieces(in.fd, &at, &size)) {
+        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size) && pieces_may_start(alone, in.next, at)) {
             if (!at_line_start) {
                 at_line_start = cut_to_line_end(&in, &cut, block, &ended);
                 continue;
             }
             long long to = after_last_line_end(in.fd, at, size);
-            if (to < 0)
-                one_thread_file = in.next;  // so its end is looked for once, not at every line start
-            else if (cut_in_pieces(&in, &cut, threads, at, to))
-                continue;
+            if (to < 0) {
+                alone = {in.next, -1, 1};  // its end is looked at once, not at every line start
+            } else if (to - at >= 2LL * PIECE_SIZE) {
+                long long stopped = cut_in_pieces(&in, &cut, threads, at, to);
+                after_pieces(&alone, in.next, stopped, to);
+                if (stopped != at)
+                    continue;
+            }
         }
         int got = read_input(&in, block, READ_BLOCK);
         ended = got < READ_BLOCK;

@@ -263,6 +263,23 @@ class Pieces(common.InTempFolder):
         self.assertLessEqual(reads, 16)
 
     @posix_only
+    def test_a_file_of_long_lines_is_not_read_ahead_at_every_line_start(self):
+        # Pieces stand aside from a long line, and one thread goes through
+        # it; after that it goes on alone for a stretch that doubles each
+        # time. So the threads read ahead (two pieces each at most) a few
+        # times in the file's 11 pieces, not at the start of each of its 75
+        # lines.
+        long_line = sjis("漢字かなカナ") * (LONG_LINE // 12) + b"\n"
+        data = long_line * 75
+        path = self.file("in", data)
+        traced = common.traced_calls([path], "pread64", path, env=dict(os.environ, SUITE_THREADS="4"))
+        if traced is None:
+            self.skipTest("strace is not installed")
+        result, reads = traced
+        self.assert_run(result, 0, expected(data), b"")
+        self.assertLessEqual(reads, 60)
+
+    @posix_only
     def test_into_a_corpus_file_as_one_thread_writes_it(self):
         path = self.file("in", self.TEXT)
         out = os.path.join(self.tmp.name, "morph.txt")
