@@ -1,8 +1,8 @@
 // The block ways of 8, 16 and 32 bytes a register (64-bit words, SSE2,
 // AVX2) read a block alike: its bytes classified by the way's own compares
 // and every value of it reduced modulo 256 at once, then the plan below,
-// worked out on the classes' bit masks. A block stops before a value that runs on past
-// it, which the next block then starts with.
+// worked out on the classes' bit masks. A block stops before a value that
+// runs on past it, which the next block then starts with.
 #ifndef SONIFEX_BLOCK_PLAN_H
 #define SONIFEX_BLOCK_PLAN_H
 
