@@ -48,14 +48,7 @@ const char HELP[] =
     "when there are none or for a FILE of -, and writes standard output; written\n"
     "to a file, it takes the lock that chattora takes.\n"
     "\n"
-    "  --help       print this help and exit (as the only argument)\n"
-    "  --version    print the version and the fast path taken, and exit\n"
-    "  --           end the options: every argument after it is a FILE; a FILE\n"
-#if defined(_WIN32)
-    "               whose name starts with - is named so, or as .\\-name\n"
-#else
-    "               whose name starts with - is named so, or as ./-name\n"
-#endif
+    FILTER_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
     "Text in and out and the messages are Shift-JIS (code page 932): in cmd, run\n"

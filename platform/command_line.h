@@ -39,6 +39,19 @@ inline int answer_help_or_version(int argc, char** argv, const char* name, const
     return 0;
 }
 
+// The options of a filter, as its --help lists them: those above, and the
+// "--" that take_file_operands below takes.
+#if defined(_WIN32)
+#define FILTER_NAME_WITH_DASH "               whose name starts with - is named so, or as .\\-name\n"
+#else
+#define FILTER_NAME_WITH_DASH "               whose name starts with - is named so, or as ./-name\n"
+#endif
+#define FILTER_OPTIONS_HELP                                                          \
+    "  --help       print this help and exit (as the only argument)\n"              \
+    "  --version    print the version and the fast path taken, and exit\n"         \
+    "  --           end the options: every argument after it is a FILE; a FILE\n"   \
+    FILTER_NAME_WITH_DASH
+
 // The file operands of a filter, argv[1, *argc) on return: every argument,
 // "-" (standard input) too, but the first "--", which ends the options and
 // makes every argument after it a file. An argument before it that starts
