@@ -8,26 +8,15 @@
 
 #include "cut_plan.h"
 
-// A pair and its line ends: one before it where `before`, one after it
-// where `after`. Every store is made and only what is kept is moved past.
-inline unsigned char* put_pair(unsigned char* out, const unsigned char* pair, unsigned before, unsigned after)
-{
-    constexpr unsigned LINE_END_SIZE = CORPUS_LINE_END_SIZE;
-    unsigned char* at = out + LINE_END_SIZE * before;
-    std::memcpy(out, CORPUS_LINE_END, LINE_END_SIZE);
-    std::memcpy(at, pair, 2);
-    std::memcpy(at + 2, CORPUS_LINE_END, LINE_END_SIZE);
-    return out + (2 + LINE_END_SIZE * (before + after));
-}
-
-// The same for a pair whose line ends are given by `ends`, a line end
-// before it plus twice one after it: where the pair goes, and how far the
-// output moves on, looked up, so that the output moves on by one sum.
+// A pair and its line ends, given by `ends`: 1 for one before it, plus 2
+// for one after it. Every store is made and only what is kept is moved
+// past; where the pair goes, and how far the output moves on, are looked
+// up, so that the output moves on by one sum.
 constexpr unsigned char PAIR_AT[4] = {0, CORPUS_LINE_END_SIZE, 0, CORPUS_LINE_END_SIZE};
 constexpr unsigned char PAIR_STEP[4] = {2, 2 + CORPUS_LINE_END_SIZE, 2 + CORPUS_LINE_END_SIZE,
                                         2 + 2 * CORPUS_LINE_END_SIZE};
 
-inline unsigned char* put_pair_by(unsigned char* out, const unsigned char* pair, unsigned ends)
+inline unsigned char* put_pair(unsigned char* out, const unsigned char* pair, unsigned ends)
 {
     unsigned char* at = out + PAIR_AT[ends];
     std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
@@ -57,7 +46,7 @@ inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* 
         std::uint64_t below = (rare & (0 - rare)) - 1;  // every bit when rare is 0
         for (std::uint64_t e = pairs & below; e != 0; e &= e - 1) {
             int k = __builtin_ctzll(e);
-            out = put_pair_by(out, p + k, static_cast<unsigned>((ends >> k) & 3));
+            out = put_pair(out, p + k, static_cast<unsigned>((ends >> k) & 3));
         }
         if (rare == 0)
             return out;
@@ -68,8 +57,8 @@ inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* 
             continue;
         }
         const unsigned char pair[2] = {p[k], static_cast<unsigned char>((before_line_end >> k) & 1 ? 0 : p[k + 1])};
-        out = put_pair(out, pair, static_cast<unsigned>((cuts.before >> k) & 1),
-                       static_cast<unsigned>((cuts.marks >> k) & 1));
+        out = put_pair(out, pair, static_cast<unsigned>((cuts.before >> k) & 1) |
+                                      static_cast<unsigned>((cuts.marks >> k) & 1) << 1);
     }
 }
 
