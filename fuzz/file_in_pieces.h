@@ -4,11 +4,15 @@
 #ifndef FUZZ_FILE_IN_PIECES_H
 #define FUZZ_FILE_IN_PIECES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
+
+#include "fuzz_bytes.h"
 
 // A temporary file's descriptor, which stays open for the process.
 inline int scratch_file()
@@ -26,6 +30,20 @@ inline void put_file(int fd, const std::string& bytes)
         pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
         lseek(fd, 0, SEEK_SET) != 0)
         std::abort();
+}
+
+// How a fuzz input is worked in pieces: its first byte chooses the size of
+// the pieces, its second the threads; the rest is the file's content.
+struct piece_choice {
+    int size;
+    int threads;
+};
+
+inline piece_choice choose_pieces(const std::uint8_t** data, std::size_t* size)
+{
+    int piece = 1 + static_cast<int>(take_number(data, size, 1) % 64);
+    int threads = 1 + static_cast<int>(take_number(data, size, 1) % 4);
+    return {piece, threads};
 }
 
 // The whole file at fd.

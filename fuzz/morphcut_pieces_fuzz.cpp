@@ -10,7 +10,6 @@
 #include "cut_pieces.h"
 #include "cut_plain.h"
 #include "file_in_pieces.h"
-#include "fuzz_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -18,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int out = scratch_file();
     if (size < 2)
         return 0;
-    // The first byte chooses the size of the pieces, the second the threads.
-    int piece = 1 + static_cast<int>(take_number(&data, &size, 1) % 64);
-    int threads = 1 + static_cast<int>(take_number(&data, &size, 1) % 4);
+    piece_choice pieces_of = choose_pieces(&data, &size);
     // Pieces are lines: the last one too, so that no piece stands aside.
     std::string input(reinterpret_cast<const char*>(data), size);
     input += '\n';
@@ -39,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);
     cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1};
     bool read_failed = false;
-    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), threads, &read_failed, piece);
+    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_failed, pieces_of.size);
     if (read_failed || pieces.written != CORPUS_WRITTEN || pieces.resume_at != -1 ||
         pieces.utf8_line != watch.found || file_bytes(out) != expected)
         std::abort();

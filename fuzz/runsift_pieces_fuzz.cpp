@@ -7,7 +7,6 @@
 #include <string>
 
 #include "file_in_pieces.h"
-#include "fuzz_bytes.h"
 #include "run_reference.h"
 #include "sift_pieces.h"
 
@@ -17,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int out = scratch_file();
     if (size < 2)
         return 0;
-    // The first byte chooses the size of the pieces, the second the threads.
-    int piece = 1 + static_cast<int>(take_number(&data, &size, 1) % 64);
-    int threads = 1 + static_cast<int>(take_number(&data, &size, 1) % 4);
+    piece_choice pieces_of = choose_pieces(&data, &size);
     std::string input(reinterpret_cast<const char*>(data), size);
     put_file(in, input);
     put_file(out, "");
@@ -27,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run_state state = RUN_STATE_START;
     sift_pieces pieces = {&state, out, false, false, -1};
     bool read_failed = false;
-    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), threads, &read_failed, piece);
+    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_failed, pieces_of.size);
     unsigned char end[3];
     int n = finish_runs(&state, end);
     std::string got = file_bytes(out) + std::string(reinterpret_cast<const char*>(end), static_cast<std::size_t>(n));

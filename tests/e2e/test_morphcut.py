@@ -199,6 +199,17 @@ class Pieces(common.InTempFolder):
         result.stdout, result.stderr = fold(result.stdout), fold(result.stderr)
         return result
 
+    def assert_cut_in_reads_at_most(self, data, most):
+        """The file of these bytes cut on four threads, as one thread cuts
+        it, in at most `most` reads at an offset."""
+        path = self.file("in", data)
+        traced = common.traced_calls([path], "pread64", path, env=dict(os.environ, SUITE_THREADS="4"))
+        if traced is None:
+            self.skipTest("strace is not installed")
+        result, reads = traced
+        self.assert_run(result, 0, expected(data), b"")
+        self.assertLessEqual(reads, most)
+
     def test_a_large_file_gives_what_one_thread_gives(self):
         long_line = sjis("漢字かなカナ") * (LONG_LINE // 12) + b"\n"
         utf8 = "人工知能です。\n".encode("utf-8")
@@ -253,14 +264,7 @@ class Pieces(common.InTempFolder):
         # (a MiB at most, a read of 64 KiB at a time); with none there, the
         # file is for one thread, and its end is not read again at the
         # start of every line.
-        data = self.TEXT + sjis("漢") * (600 * 1024)
-        path = self.file("in", data)
-        traced = common.traced_calls([path], "pread64", path, env=dict(os.environ, SUITE_THREADS="4"))
-        if traced is None:
-            self.skipTest("strace is not installed")
-        result, reads = traced
-        self.assert_run(result, 0, expected(data), b"")
-        self.assertLessEqual(reads, 16)
+        self.assert_cut_in_reads_at_most(self.TEXT + sjis("漢") * (600 * 1024), 16)
 
     @posix_only
     def test_a_file_of_long_lines_is_not_read_ahead_at_every_line_start(self):
@@ -270,14 +274,7 @@ class Pieces(common.InTempFolder):
         # times in the file's 11 pieces, not at the start of each of its 75
         # lines.
         long_line = sjis("漢字かなカナ") * (LONG_LINE // 12) + b"\n"
-        data = long_line * 75
-        path = self.file("in", data)
-        traced = common.traced_calls([path], "pread64", path, env=dict(os.environ, SUITE_THREADS="4"))
-        if traced is None:
-            self.skipTest("strace is not installed")
-        result, reads = traced
-        self.assert_run(result, 0, expected(data), b"")
-        self.assertLessEqual(reads, 60)
+        self.assert_cut_in_reads_at_most(long_line * 75, 60)
 
     @posix_only
     def test_into_a_corpus_file_as_one_thread_writes_it(self):
