@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "best_of.h"
-#include "cpu_features.h"
+#include "bench/best_of.h"
+#include "simd/cpu_features.h"
 
 // The program's main: argv[1] is the file; `ways` the program's table of
 // ways, and `run_all(level, text)` filters the whole text by the way of that

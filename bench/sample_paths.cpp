@@ -5,9 +5,9 @@
 // copy from the page cache does, as it does in a run.
 #include <cstdio>
 
-#include "best_of.h"
-#include "reader.h"
-#include "samples.h"
+#include "bench/best_of.h"
+#include "sonifex/reader.h"
+#include "sonifex/samples.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // has, on one file held in memory.
 #include <vector>
 
-#include "in_memory.h"
-#include "sift_plain.h"
+#include "bench/in_memory.h"
+#include "runsift/sift_plain.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // A run's transcript follows from the content of "morph.txt" at its start,
 // so every step is exact: the random source is the program's own, and every
 // buffer has its fixed size.
-#ifndef CHATTORA_H
-#define CHATTORA_H
+#ifndef CHATTORA_CHATTORA_H
+#define CHATTORA_CHATTORA_H
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "message_line.h"
-#include "sjis_scan.h"
+#include "messages/message_line.h"
+#include "scan/sjis_scan.h"
 
 constexpr int WORD_SIZE = 48;       // a word slot: at most 47 bytes and a NUL
 constexpr int MAX_WORD = WORD_SIZE - 1;

@@ -7,14 +7,14 @@
 // corpus file at its start.
 #include <cstring>
 
-#include "chattora.h"
-#include "command_line.h"
-#include "morpheme_file.h"
-#include "pair_table.h"
-#include "random_choice.h"
-#include "sentence_walk.h"
-#include "start_word.h"
-#include "std_streams.h"
+#include "chattora/chattora.h"
+#include "cli/command_line.h"
+#include "chattora/morpheme_file.h"
+#include "chattora/pair_table.h"
+#include "chattora/random_choice.h"
+#include "chattora/sentence_walk.h"
+#include "chattora/start_word.h"
+#include "os/std_streams.h"
 
 namespace {
 

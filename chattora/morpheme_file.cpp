@@ -5,7 +5,7 @@
 // append to it too: an append is one write through the corpus library,
 // which all of them share, so it is all or nothing and never touches
 // anybody else's text.
-#include "morpheme_file.h"
+#include "chattora/morpheme_file.h"
 
 #include <cstring>
 
@@ -16,9 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "corpus_file.h"
-#include "file_lock.h"
-#include "sjis_scan.h"
+#include "corpus/corpus_file.h"
+#include "os/file_lock.h"
+#include "scan/sjis_scan.h"
 
 const char MORPHEME_FILE[] = "morph.txt";
 

@@ -4,8 +4,8 @@
 #ifndef CHATTORA_MORPHEME_FILE_H
 #define CHATTORA_MORPHEME_FILE_H
 
-#include "chattora.h"
-#include "corpus_file.h"
+#include "chattora/chattora.h"
+#include "corpus/corpus_file.h"
 
 extern const char MORPHEME_FILE[];  // "morph.txt", in the working directory
 

@@ -17,14 +17,14 @@
 #include <unistd.h>
 #endif
 
-#include "pair_table.h"
+#include "chattora/pair_table.h"
 
 #include <fcntl.h>
 
-#include "corpus_file.h"
-#include "line_marks.h"
-#include "morpheme_file.h"
-#include "utf8_lines.h"
+#include "corpus/corpus_file.h"
+#include "scan/line_marks.h"
+#include "chattora/morpheme_file.h"
+#include "scan/utf8_lines.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "corpus_file.h"
-#include "reachability.h"
-#include "sjis_blocks.h"
-#include "walk_index.h"
-#include "word_store.h"
+#include "corpus/corpus_file.h"
+#include "chattora/reachability.h"
+#include "scan/sjis_blocks.h"
+#include "chattora/walk_index.h"
+#include "chattora/word_store.h"
 
 // Where the last whole line that a load read ends, and what it had read
 // up to there.

@@ -2,7 +2,7 @@
 // scaling of its 15-bit values to 0..n-1 exactly as 64-bit-significand
 // arithmetic does it. The scaling is done in integers, so the result is the
 // same whether or not the compiler's long double has a 64-bit significand.
-#include "random_choice.h"
+#include "chattora/random_choice.h"
 
 namespace {
 

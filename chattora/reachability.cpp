@@ -2,7 +2,7 @@
 // forever: one pass over the whole table, bounded by its entries and words,
 // whatever the corpus holds, and taken again only when the entries have
 // changed in a way that can turn a "can" into a "cannot".
-#include "reachability.h"
+#include "chattora/reachability.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "walk_index.h"
+#include "chattora/walk_index.h"
 
 // Worked out for every word at once, in one pass over the entries. A pass's
 // answers hold for the entries as they were then. Entries added since keep

@@ -9,9 +9,9 @@
 // forever.
 #include <cstring>
 
-#include "sentence_walk.h"
+#include "chattora/sentence_walk.h"
 
-#include "random_choice.h"
+#include "chattora/random_choice.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef CHATTORA_SENTENCE_WALK_H
 #define CHATTORA_SENTENCE_WALK_H
 
-#include "pair_table.h"
+#include "chattora/pair_table.h"
 
 constexpr int MAX_WALK_STEPS = 100000;  // ordinary corpora need a few dozen
 

@@ -2,12 +2,12 @@
 // was just said or, one draw in five, from what was said before that.
 #include <cstring>
 
-#include "start_word.h"
+#include "chattora/start_word.h"
 
-#include "chattora.h"
-#include "morpheme_file.h"
-#include "random_choice.h"
-#include "sjis_scan.h"
+#include "chattora/chattora.h"
+#include "chattora/morpheme_file.h"
+#include "chattora/random_choice.h"
+#include "scan/sjis_scan.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The entries of the pair table, and the index that the walk looks words up
 // in: each word's entries, in table order, so that the k-th successor of a
 // word is found without a scan and is exactly the one a scan would find.
-#include "walk_index.h"
+#include "chattora/walk_index.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "word_store.h"
+#include "chattora/word_store.h"
 
 constexpr int SUCCESSOR_POOL = 4 * MAX_PAIRS;  // room for every list twice over, while they double as they grow
 static_assert(MAX_PAIRS <= 32767, "entry numbers fit 16 bits");

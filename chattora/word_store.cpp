@@ -16,9 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "word_store.h"
+#include "chattora/word_store.h"
 
-#include "byte_words.h"
+#include "simd/byte_words.h"
 
 namespace {
 

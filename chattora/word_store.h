@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "chattora.h"
+#include "chattora/chattora.h"
 
 constexpr int MAX_WORDS = 2 * MAX_PAIRS;  // a table of unrelated pairs has two words an entry
 constexpr int NO_WORD = -1;

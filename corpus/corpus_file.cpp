@@ -1,4 +1,4 @@
-#include "corpus_file.h"
+#include "corpus/corpus_file.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 #endif
 
-#include "file_lock.h"
-#include "write_all.h"
+#include "os/file_lock.h"
+#include "os/write_all.h"
 
 namespace {
 

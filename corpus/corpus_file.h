@@ -11,10 +11,10 @@
 // The lock is advisory: nothing that a writer taking it appended is ever
 // cut, but a program that ignores it can append in the two system calls
 // between an undo's check of the size and its cut, and lose what it wrote.
-#ifndef CORPUS_FILE_H
-#define CORPUS_FILE_H
+#ifndef CORPUS_CORPUS_FILE_H
+#define CORPUS_CORPUS_FILE_H
 
-#include "file_identity.h"
+#include "os/file_io.h"
 
 // The corpus is a text file of the host: its line ends are the host's.
 #if defined(_WIN32)

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "morpheme_file.h"
-#include "pair_table.h"
-#include "random_choice.h"
-#include "sentence_walk.h"
-#include "start_word.h"
-#include "fuzz_bytes.h"
+#include "chattora/morpheme_file.h"
+#include "chattora/pair_table.h"
+#include "chattora/random_choice.h"
+#include "chattora/sentence_walk.h"
+#include "chattora/start_word.h"
+#include "fuzz/fuzz_bytes.h"
 
 namespace {
 

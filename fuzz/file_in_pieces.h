@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "fuzz_bytes.h"
+#include "fuzz/fuzz_bytes.h"
 
 // A temporary file's descriptor, which stays open for the process.
 inline int scratch_file()

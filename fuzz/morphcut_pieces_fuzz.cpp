@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "cut_pieces.h"
-#include "cut_plain.h"
-#include "file_in_pieces.h"
+#include "morphcut/cut_pieces.h"
+#include "morphcut/cut_plain.h"
+#include "fuzz/file_in_pieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_bytes.h"
-#include "run_reference.h"
-#include "sift_plain.h"
+#include "fuzz/fuzz_bytes.h"
+#include "tests/run_reference.h"
+#include "runsift/sift_plain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "file_in_pieces.h"
-#include "run_reference.h"
-#include "sift_pieces.h"
+#include "fuzz/file_in_pieces.h"
+#include "tests/run_reference.h"
+#include "runsift/sift_pieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sample_reference.h"
-#include "samples.h"
+#include "tests/sample_reference.h"
+#include "sonifex/samples.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

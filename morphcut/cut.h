@@ -12,9 +12,9 @@
 #ifndef MORPHCUT_CUT_H
 #define MORPHCUT_CUT_H
 
-#include "corpus_file.h"
-#include "cpu_features.h"
-#include "sjis_scan.h"
+#include "corpus/corpus_file.h"
+#include "simd/cpu_features.h"
+#include "scan/sjis_scan.h"
 
 struct cutter {
     unsigned last_class;  // of the line's last pair

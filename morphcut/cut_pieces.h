@@ -19,10 +19,10 @@
 
 #include <cstring>
 
-#include "corpus_file.h"
-#include "cut.h"
-#include "file_pieces.h"
-#include "utf8_lines.h"
+#include "corpus/corpus_file.h"
+#include "morphcut/cut.h"
+#include "pieces/file_pieces.h"
+#include "scan/utf8_lines.h"
 
 // The output is held and written in parts of about this many bytes; a line
 // whose morphemes come to this many goes in parts.

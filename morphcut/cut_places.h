@@ -11,7 +11,7 @@
 #ifndef MORPHCUT_CUT_PLACES_H
 #define MORPHCUT_CUT_PLACES_H
 
-#include "cut_plan.h"
+#include "morphcut/cut_plan.h"
 
 // A place holds one byte: where the host's line end is two (CR LF, on
 // Windows), the ways that give each byte two places are not taken.

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "cut.h"
-#include "utf8_lines.h"
+#include "morphcut/cut.h"
+#include "scan/utf8_lines.h"
 
 // A line end written, and kept when `yes` is 1: no branch on the text,
 // whose class changes no guess would foresee.

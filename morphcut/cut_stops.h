@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "cut_plan.h"
+#include "morphcut/cut_plan.h"
 
 // A pair and its line ends, given by `ends`: 1 for one before it, plus 2
 // for one after it. Every store is made and only what is kept is moved

@@ -22,16 +22,16 @@
 #include <unistd.h>
 #endif
 
-#include "command_line.h"
-#include "corpus_file.h"
-#include "cut_plain.h"
-#include "file_names.h"
-#include "cut_pieces.h"
-#include "input_files.h"
-#include "message_line.h"
-#include "std_streams.h"
-#include "threads.h"
-#include "utf8_lines.h"
+#include "cli/command_line.h"
+#include "corpus/corpus_file.h"
+#include "morphcut/cut_plain.h"
+#include "os/file_names.h"
+#include "morphcut/cut_pieces.h"
+#include "cli/input_files.h"
+#include "messages/message_line.h"
+#include "os/std_streams.h"
+#include "pieces/threads.h"
+#include "scan/utf8_lines.h"
 
 namespace {
 

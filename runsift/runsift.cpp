@@ -17,15 +17,15 @@
 #include <unistd.h>
 #endif
 
-#include "command_line.h"
-#include "file_identity.h"
-#include "file_names.h"
-#include "input_files.h"
-#include "sift_pieces.h"
-#include "std_streams.h"
-#include "threads.h"
-#include "utf8_lines.h"
-#include "write_all.h"
+#include "cli/command_line.h"
+#include "os/file_io.h"
+#include "os/file_names.h"
+#include "cli/input_files.h"
+#include "runsift/sift_pieces.h"
+#include "os/std_streams.h"
+#include "pieces/threads.h"
+#include "scan/utf8_lines.h"
+#include "os/write_all.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // eight at a time by byte shuffles, in registers.
 #include <immintrin.h>
 
-#include "avx2_gather.h"
-#include "classes_avx2.h"
-#include "cpu_features.h"
-#include "sift_plan.h"
+#include "simd/avx2.h"
+#include "scan/classes_avx2.h"
+#include "simd/cpu_features.h"
+#include "runsift/sift_plan.h"
 
 namespace {
 

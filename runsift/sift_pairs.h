@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sift_plan.h"
+#include "runsift/sift_plan.h"
 
 // The extractor's class of every pair, made from classify_pair_kana_mark
 // when the program is built, so that a pair costs one look-up and no branch

@@ -13,9 +13,9 @@
 
 #include <cstring>
 
-#include "file_pieces.h"
-#include "sift_plain.h"
-#include "write_all.h"
+#include "pieces/file_pieces.h"
+#include "runsift/sift_plain.h"
+#include "os/write_all.h"
 
 struct sift_piece_result {
     bool has_pair;       // a whole pair, not only a lead byte left pending at its end

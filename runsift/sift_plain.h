@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "sift.h"
-#include "sjis_blocks.h"
+#include "runsift/sift.h"
+#include "scan/sjis_blocks.h"
 
 // One pair of the double-byte string: its bytes go out when it is kanji or
 // katakana, and a line end follows when it ends a run of a kept class.

@@ -1,6 +1,6 @@
 // The portable way: the lead bytes of a block found eight bytes at a time
 // in 64-bit words, the same way on machines of either byte order.
-#include "sift_pairs.h"
+#include "runsift/sift_pairs.h"
 
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {

@@ -25,7 +25,7 @@
 #ifndef SCAN_BLOCK_WALK_H
 #define SCAN_BLOCK_WALK_H
 
-#include "sjis_blocks.h"
+#include "scan/sjis_blocks.h"
 
 // Walks in[0, count), writing at `out`; returns the bytes written. Always
 // inlined into the way's own entry, which has the way's instructions, so

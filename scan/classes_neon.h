@@ -9,7 +9,7 @@
 
 #include <arm_neon.h>
 
-#include "sjis_scan.h"
+#include "scan/sjis_scan.h"
 
 inline std::uint64_t lead_bytes_neon(const unsigned char* p)
 {

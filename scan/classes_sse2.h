@@ -4,9 +4,9 @@
 #ifndef SCAN_CLASSES_SSE2_H
 #define SCAN_CLASSES_SSE2_H
 
-#include "sjis_blocks.h"
-#include "sjis_scan.h"
-#include "sse2_compares.h"
+#include "scan/sjis_blocks.h"
+#include "scan/sjis_scan.h"
+#include "simd/sse2.h"
 
 inline __m128i lead_bytes_128(__m128i v)
 {

@@ -3,8 +3,8 @@
 #ifndef SCAN_CLASSES_WORDS_H
 #define SCAN_CLASSES_WORDS_H
 
-#include "sjis_blocks.h"
-#include "sjis_scan.h"
+#include "scan/sjis_blocks.h"
+#include "scan/sjis_scan.h"
 
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {

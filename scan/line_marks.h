@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "sjis_blocks.h"
-#include "utf8_lines.h"
+#include "scan/sjis_blocks.h"
+#include "scan/utf8_lines.h"
 
 #if defined(__SSE2__)
-#include "sse2_compares.h"
+#include "simd/sse2.h"
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif

@@ -2,14 +2,14 @@
 // of those start a pair, as bit masks (bit k for byte k), found without a
 // branch on the text; and the index of a pair in a table of all 65536.
 // Shared by the filters that walk their input a block at a time.
-#ifndef SJIS_BLOCKS_H
-#define SJIS_BLOCKS_H
+#ifndef SCAN_SJIS_BLOCKS_H
+#define SCAN_SJIS_BLOCKS_H
 
 #include <cstdint>
 
-#include "byte_words.h"
-#include "sjis_scan.h"
-#include "utf8_lines.h"
+#include "simd/byte_words.h"
+#include "scan/sjis_scan.h"
+#include "scan/utf8_lines.h"
 
 constexpr int SCAN_BLOCK = 64;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;

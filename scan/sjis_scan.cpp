@@ -1,4 +1,4 @@
-#include "sjis_scan.h"
+#include "scan/sjis_scan.h"
 
 void extract_double_bytes(unsigned char* out_pairs, const unsigned char* in_bytes, int byte_count)
 {

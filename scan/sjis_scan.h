@@ -4,8 +4,8 @@
 // Nothing here validates Shift-JIS. A character is recognised by its first
 // byte alone and whatever byte follows is taken as its second byte; the
 // programs' outputs depend on exactly that, malformed input included.
-#ifndef SJIS_SCAN_H
-#define SJIS_SCAN_H
+#ifndef SCAN_SJIS_SCAN_H
+#define SCAN_SJIS_SCAN_H
 
 enum char_class {
     CLASS_KANJI = 0,

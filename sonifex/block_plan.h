@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "reader.h"
+#include "sonifex/reader.h"
 
 // Bit k for byte k of the block.
 struct block_classes {

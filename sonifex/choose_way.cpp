@@ -1,8 +1,8 @@
 // The one place that chooses how to read: the ways of this build, a row for
 // each level, and the widest of them that the processor has and that
 // SUITE_SIMD allows.
-#include "cpu_features.h"
-#include "reader.h"
+#include "simd/cpu_features.h"
+#include "sonifex/reader.h"
 
 const way_table<sample_fn> SAMPLE_WAYS = {{
     {read_samples_words, "words"},

@@ -1,9 +1,9 @@
 // The AVX2 way: the block in two 32-byte registers.
 #include <immintrin.h>
 
-#include "avx2_gather.h"
-#include "block_plan.h"
-#include "cpu_features.h"
+#include "simd/avx2.h"
+#include "sonifex/block_plan.h"
+#include "simd/cpu_features.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // read whole: a value that runs on past its end is carried into the next.
 #include <immintrin.h>
 
-#include "avx512_compares.h"
-#include "cpu_features.h"
-#include "reader.h"
+#include "simd/avx512.h"
+#include "simd/cpu_features.h"
+#include "sonifex/reader.h"
 
 namespace {
 

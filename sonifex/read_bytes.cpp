@@ -9,11 +9,11 @@
 #include <unistd.h>
 #endif
 
-#include "byte_words.h"
-#include "file_identity.h"
-#include "interruptions.h"
-#include "message_line.h"
-#include "reader.h"
+#include "simd/byte_words.h"
+#include "os/file_io.h"
+#include "os/interruptions.h"
+#include "messages/message_line.h"
+#include "sonifex/reader.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // of either byte order.
 #include <cstring>
 
-#include "block_plan.h"
-#include "byte_words.h"
+#include "sonifex/block_plan.h"
+#include "simd/byte_words.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "byte_words.h"
-#include "samples.h"
+#include "simd/byte_words.h"
+#include "sonifex/samples.h"
 
 constexpr int BLOCK = 64;
 

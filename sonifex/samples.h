@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu_features.h"
+#include "simd/cpu_features.h"
 
 constexpr int MAX_SAMPLES = 320000;  // 40 seconds at SAMPLE_RATE
 

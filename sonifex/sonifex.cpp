@@ -7,13 +7,13 @@
 // or the reading was interrupted.
 #include <cstdio>
 
-#include "command_line.h"
-#include "file_names.h"
-#include "interruptions.h"
-#include "message_line.h"
-#include "samples.h"
-#include "wav_header.h"
-#include "std_streams.h"
+#include "cli/command_line.h"
+#include "os/file_names.h"
+#include "os/interruptions.h"
+#include "messages/message_line.h"
+#include "sonifex/samples.h"
+#include "sonifex/wav_header.h"
+#include "os/std_streams.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The 44-byte header of an 8-bit mono PCM WAV file, field by field, every
 // number least significant byte first.
-#include "wav_header.h"
+#include "sonifex/wav_header.h"
 
 void write_u32(std::uint32_t value, std::FILE* out)
 {

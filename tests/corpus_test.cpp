@@ -15,9 +15,9 @@
 #include <unistd.h>
 #endif
 
-#include "corpus_file.h"
-#include "file_lock.h"
-#include "work_dir.h"
+#include "corpus/corpus_file.h"
+#include "os/file_lock.h"
+#include "tests/work_dir.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #endif
 
-#include "cut_pieces.h"
-#include "cut_plain.h"
-#include "work_dir.h"
+#include "morphcut/cut_pieces.h"
+#include "morphcut/cut_plain.h"
+#include "tests/work_dir.h"
 
 namespace {
 

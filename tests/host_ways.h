@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "cpu_features.h"
+#include "simd/cpu_features.h"
 
 // The levels of the table whose ways this build has and this host runs,
 // the widest first.

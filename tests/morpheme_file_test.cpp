@@ -11,10 +11,10 @@
 #include <unistd.h>
 #endif
 
-#include "morpheme_file.h"
-#include "file_lock.h"
-#include "sjis_text.h"
-#include "work_dir.h"
+#include "chattora/morpheme_file.h"
+#include "os/file_lock.h"
+#include "tests/sjis_text.h"
+#include "tests/work_dir.h"
 
 namespace {
 

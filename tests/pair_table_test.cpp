@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "morpheme_file.h"
-#include "pair_table.h"
-#include "sjis_text.h"
-#include "work_dir.h"
+#include "chattora/morpheme_file.h"
+#include "chattora/pair_table.h"
+#include "tests/sjis_text.h"
+#include "tests/work_dir.h"
 
 namespace {
 

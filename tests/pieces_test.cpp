@@ -14,9 +14,9 @@
 #include <unistd.h>
 #endif
 
-#include "run_reference.h"
-#include "sift_pieces.h"
-#include "work_dir.h"
+#include "tests/run_reference.h"
+#include "runsift/sift_pieces.h"
+#include "tests/work_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "random_choice.h"
+#include "chattora/random_choice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sjis_scan.h"
+#include "scan/sjis_scan.h"
 
 inline std::string reference_runs(const std::string& input)
 {

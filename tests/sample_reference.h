@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "samples.h"  // MAX_SAMPLES
+#include "sonifex/samples.h"  // MAX_SAMPLES
 
 struct reference_reading {
     std::vector<unsigned char> samples;

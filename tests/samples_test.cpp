@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host_ways.h"
-#include "reader.h"
-#include "sample_reference.h"
-#include "samples.h"
-#include "work_dir.h"
+#include "tests/host_ways.h"
+#include "sonifex/reader.h"
+#include "tests/sample_reference.h"
+#include "sonifex/samples.h"
+#include "tests/work_dir.h"
 
 #if defined(_WIN32)
 #include <io.h>

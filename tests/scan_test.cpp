@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "classes_words.h"
-#include "line_marks.h"
-#include "sjis_blocks.h"
-#include "sjis_scan.h"
+#include "scan/classes_words.h"
+#include "scan/line_marks.h"
+#include "scan/sjis_blocks.h"
+#include "scan/sjis_scan.h"
 #if defined(SUITE_SIMD_X86)
-#include "classes_sse2.h"
+#include "scan/classes_sse2.h"
 #endif
 
 namespace {

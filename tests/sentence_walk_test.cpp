@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "pair_table.h"
-#include "random_choice.h"
-#include "sentence_walk.h"
-#include "sjis_text.h"
+#include "chattora/pair_table.h"
+#include "chattora/random_choice.h"
+#include "chattora/sentence_walk.h"
+#include "tests/sjis_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "morpheme_file.h"
-#include "random_choice.h"
-#include "start_word.h"
-#include "sjis_text.h"
+#include "chattora/morpheme_file.h"
+#include "chattora/random_choice.h"
+#include "chattora/start_word.h"
+#include "tests/sjis_text.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "pair_table.h"
-#include "sentence_walk.h"
-#include "sjis_text.h"
+#include "chattora/pair_table.h"
+#include "chattora/sentence_walk.h"
+#include "tests/sjis_text.h"
 
 namespace {
 

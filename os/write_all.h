@@ -1,7 +1,7 @@
 // Writing a whole buffer to a file descriptor, which may take several
 // writes (a pipe, a signal), on every host.
-#ifndef PLATFORM_WRITE_ALL_H
-#define PLATFORM_WRITE_ALL_H
+#ifndef OS_WRITE_ALL_H
+#define OS_WRITE_ALL_H
 
 #include <cstddef>
 

@@ -4,8 +4,8 @@
 //
 // Taking or releasing it never moves the file's position: a writer that
 // locks and then writes at its offset must write where it meant to.
-#ifndef PLATFORM_FILE_LOCK_H
-#define PLATFORM_FILE_LOCK_H
+#ifndef OS_FILE_LOCK_H
+#define OS_FILE_LOCK_H
 
 #if defined(_WIN32)
 #include <io.h>

@@ -3,8 +3,8 @@
 // program's own: a file name for sonifex, file operands for runsift and
 // morphcut (after the options, of which they know only --), a usage error
 // for chattora.
-#ifndef PLATFORM_COMMAND_LINE_H
-#define PLATFORM_COMMAND_LINE_H
+#ifndef CLI_COMMAND_LINE_H
+#define CLI_COMMAND_LINE_H
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // How many threads a program may work with: the processors that it may run
 // on (so that taskset limits it), or fewer as SUITE_THREADS says.
-#ifndef PLATFORM_THREADS_H
-#define PLATFORM_THREADS_H
+#ifndef PIECES_THREADS_H
+#define PIECES_THREADS_H
 
 #include <thread>
 
@@ -11,7 +11,7 @@
 #include <sched.h>
 #endif
 
-#include "settings.h"
+#include "os/settings.h"
 
 // The processors of this process's affinity mask; 1 when it cannot be told.
 inline int processors_allowed()

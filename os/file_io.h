@@ -1,8 +1,12 @@
-// Which file a descriptor is open on, so that a filter can tell when one of
-// its inputs is the very file that its output goes to: reading it would
-// read back what it wrote, and never end.
-#ifndef PLATFORM_FILE_IDENTITY_H
-#define PLATFORM_FILE_IDENTITY_H
+// Files by their descriptors, the same way on every host: which file a
+// descriptor is open on (so that a filter can tell when one of its inputs
+// is the very file its output goes to, which it would read back for
+// ever), its size and its offset, and reads at an offset that leave the
+// offset alone.
+#ifndef OS_FILE_IO_H
+#define OS_FILE_IO_H
+
+#include <cstddef>
 
 #include <sys/stat.h>
 #if defined(_WIN32)
@@ -77,6 +81,33 @@ inline bool has_bytes_left(int fd)
 {
     long long at = seek_file(fd, 0, SEEK_CUR);
     return at >= 0 && at < regular_file_size(fd);
+}
+
+// Reads up to `count` bytes at offset `at` into `to`, however many reads
+// that takes, the file's position untouched; the bytes read, fewer only at
+// the end of the file, or -1 after a read error.
+inline int read_at(int fd, unsigned char* to, int count, long long at)
+{
+    int got = 0;
+    while (got < count) {
+#if defined(_WIN32)
+        OVERLAPPED place = {};
+        place.Offset = static_cast<DWORD>(at + got);
+        place.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), to + got, static_cast<DWORD>(count - got), &n,
+                      &place))
+            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+#else
+        ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
+        if (n < 0)
+            return -1;
+#endif
+        if (n == 0)
+            break;
+        got += static_cast<int>(n);
+    }
+    return got;
 }
 
 #endif

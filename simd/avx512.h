@@ -1,13 +1,13 @@
 // For the AVX-512 ways of the programs: byte compares as bit masks, bit k
 // for byte k, and the packing of a block's places in use.
-#ifndef PLATFORM_AVX512_COMPARES_H
-#define PLATFORM_AVX512_COMPARES_H
+#ifndef SIMD_AVX512_H
+#define SIMD_AVX512_H
 
 #include <cstdint>
 
 #include <immintrin.h>
 
-#include "cpu_features.h"
+#include "simd/cpu_features.h"
 
 // The bytes from lo to hi, unsigned; lo must not exceed hi.
 SUITE_AVX512 inline std::uint64_t in_range_512(__m512i v, unsigned char lo, unsigned char hi)

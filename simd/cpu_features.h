@@ -10,12 +10,12 @@
 // The environment variable SUITE_SIMD narrows the choice, so that the tests
 // can run every way that the host has, not only the widest. It never
 // widens it: a way the host lacks is never taken.
-#ifndef PLATFORM_CPU_FEATURES_H
-#define PLATFORM_CPU_FEATURES_H
+#ifndef SIMD_CPU_FEATURES_H
+#define SIMD_CPU_FEATURES_H
 
 #include <cstring>
 
-#include "settings.h"
+#include "os/settings.h"
 
 // From the narrowest to the widest.
 enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };

@@ -2,12 +2,12 @@
 // SUITE_THREADS): each is read the same way. An empty value is the same as
 // none; a value that the setting does not take gets one warning line, which
 // names the values it takes, and the run goes on as if it were not set.
-#ifndef PLATFORM_SETTINGS_H
-#define PLATFORM_SETTINGS_H
+#ifndef OS_SETTINGS_H
+#define OS_SETTINGS_H
 
 #include <cstdlib>
 
-#include "message_line.h"
+#include "messages/message_line.h"
 
 // The setting's value, or nullptr when it is unset or empty.
 inline const char* setting_value(const char* name)

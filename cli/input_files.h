@@ -7,8 +7,8 @@
 // once the others are filtered. So does an input that is the very file
 // standard output writes to and still has bytes to read: reading it would
 // read back the filter's own output, for ever.
-#ifndef PLATFORM_INPUT_FILES_H
-#define PLATFORM_INPUT_FILES_H
+#ifndef CLI_INPUT_FILES_H
+#define CLI_INPUT_FILES_H
 
 #include <cstring>
 
@@ -19,9 +19,9 @@
 #include <unistd.h>
 #endif
 
-#include "file_identity.h"
-#include "file_names.h"
-#include "message_line.h"
+#include "os/file_io.h"
+#include "os/file_names.h"
+#include "messages/message_line.h"
 
 struct input_files {
     int count;              // the operands

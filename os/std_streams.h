@@ -1,7 +1,7 @@
 // What every program of the suite does with its standard streams before it
 // opens anything, the same way on every host.
-#ifndef PLATFORM_STD_STREAMS_H
-#define PLATFORM_STD_STREAMS_H
+#ifndef OS_STD_STREAMS_H
+#define OS_STD_STREAMS_H
 
 #include <cerrno>
 #include <cstdio>

@@ -9,8 +9,8 @@
 // once the input can be read, and so never waits itself. A signal that the
 // program was started with ignored stays ignored. On Windows the console's
 // Ctrl-C and Ctrl-Break are caught, and cancel the read that waits.
-#ifndef PLATFORM_INTERRUPTIONS_H
-#define PLATFORM_INTERRUPTIONS_H
+#ifndef OS_INTERRUPTIONS_H
+#define OS_INTERRUPTIONS_H
 
 #include <cerrno>
 #include <csignal>

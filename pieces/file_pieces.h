@@ -30,8 +30,8 @@
 //   p.go_on(in, count, at) -> bool
 //                              the next bytes of the stretch, for the writer
 //                              alone; false stops.
-#ifndef PLATFORM_FILE_PIECES_H
-#define PLATFORM_FILE_PIECES_H
+#ifndef PIECES_FILE_PIECES_H
+#define PIECES_FILE_PIECES_H
 
 #include <condition_variable>
 #include <memory>
@@ -47,7 +47,7 @@
 #include <unistd.h>
 #endif
 
-#include "file_identity.h"
+#include "os/file_io.h"
 
 // Pieces about the size of a processor's second-level cache: larger ones
 // measured no faster and scaled worse.
@@ -55,33 +55,6 @@ constexpr int PIECE_SIZE = 256 * 1024;
 // Bytes read past a piece's place to find where it ends, for a program
 // after whose every few bytes a piece may start.
 constexpr int PIECE_LOOKAHEAD = 256;
-
-// Reads up to `count` bytes at offset `at` into `to`, however many reads
-// that takes, the file's position untouched; the bytes read, fewer only at
-// the end of the file, or -1 after a read error.
-inline int read_at(int fd, unsigned char* to, int count, long long at)
-{
-    int got = 0;
-    while (got < count) {
-#if defined(_WIN32)
-        OVERLAPPED place = {};
-        place.Offset = static_cast<DWORD>(at + got);
-        place.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
-        DWORD n = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), to + got, static_cast<DWORD>(count - got), &n,
-                      &place))
-            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
-#else
-        ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
-        if (n < 0)
-            return -1;
-#endif
-        if (n == 0)
-            break;
-        got += static_cast<int>(n);
-    }
-    return got;
-}
 
 // Whether the rest of the file at fd is worth pieces on several threads: a
 // regular file with at least two pieces left. Where the file is, and how

@@ -1,14 +1,14 @@
 // For the AVX2 ways of the programs: byte compares and their bit masks, a
 // byte mask from a bit mask, and the byte shuffles that gather to the front,
 // in order, the bytes of 8 that a mask selects.
-#ifndef PLATFORM_AVX2_GATHER_H
-#define PLATFORM_AVX2_GATHER_H
+#ifndef SIMD_AVX2_H
+#define SIMD_AVX2_H
 
 #include <cstdint>
 
 #include <immintrin.h>
 
-#include "cpu_features.h"
+#include "simd/cpu_features.h"
 
 // For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
 // are set to the front, in order.

@@ -1,7 +1,7 @@
 // Eight bytes at a time, the same way on machines of either byte order:
 // loads and stores, compares, and the bits of their masks gathered and counted.
-#ifndef PLATFORM_BYTE_WORDS_H
-#define PLATFORM_BYTE_WORDS_H
+#ifndef SIMD_BYTE_WORDS_H
+#define SIMD_BYTE_WORDS_H
 
 #include <cstdint>
 #include <cstring>

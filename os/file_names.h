@@ -7,8 +7,8 @@
 // 932) for the messages, which are Shift-JIS, and opening a name of argv
 // opens its wide form, so that every name works, whatever the code page.
 // Elsewhere a name is its bytes, and stays as it is.
-#ifndef PLATFORM_FILE_NAMES_H
-#define PLATFORM_FILE_NAMES_H
+#ifndef OS_FILE_NAMES_H
+#define OS_FILE_NAMES_H
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Messages to standard error, each one whole line in one write, so that the
 // lines of runs that share standard error never tear, whatever they hold.
-#ifndef PLATFORM_MESSAGE_LINE_H
-#define PLATFORM_MESSAGE_LINE_H
+#ifndef MESSAGES_MESSAGE_LINE_H
+#define MESSAGES_MESSAGE_LINE_H
 
 #include <cstdio>
 #include <cstdlib>

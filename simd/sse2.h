@@ -1,8 +1,8 @@
 // For the SSE2 ways of the programs, which every x86-64 processor has:
 // byte compares of 16 bytes, unsigned (SSE2 compares bytes signed, so the
 // top bit is flipped first), and their bit masks.
-#ifndef PLATFORM_SSE2_COMPARES_H
-#define PLATFORM_SSE2_COMPARES_H
+#ifndef SIMD_SSE2_H
+#define SIMD_SSE2_H
 
 #include <cstdint>
 
