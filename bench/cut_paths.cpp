@@ -2,8 +2,8 @@
 // has, on one file held in memory.
 #include <vector>
 
-#include "morphcut/cut_plain.h"
 #include "bench/in_memory.h"
+#include "morphcut/cut_plain.h"
 
 namespace {
 

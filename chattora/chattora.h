@@ -8,10 +8,6 @@
 #ifndef CHATTORA_CHATTORA_H
 #define CHATTORA_CHATTORA_H
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "messages/message_line.h"
 #include "scan/sjis_scan.h"
 
 constexpr int WORD_SIZE = 48;       // a word slot: at most 47 bytes and a NUL
@@ -33,19 +29,6 @@ inline int bounded_length(const unsigned char* buf, int size)
 inline char_class class_at(const unsigned char* pairs, int i)
 {
     return pairs[i] == 0 ? CLASS_OTHER : classify_pair(pairs[i], pairs[i + 1]);
-}
-
-// Writes one message line to standard error in a single write.
-inline void put_message(const char* message)
-{
-    put_message_line(message);
-}
-
-// Writes one Japanese message line and ends the program with status 1,
-// after the transcript so far.
-[[noreturn]] inline void fail(const char* message)
-{
-    fail_with(message);
 }
 
 #endif

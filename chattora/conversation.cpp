@@ -5,15 +5,18 @@
 // new, starting from a word of what it said before. The random source is
 // seeded the same way every run, so a run's transcript follows from the
 // corpus file at its start.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "chattora/chattora.h"
-#include "cli/command_line.h"
 #include "chattora/morpheme_file.h"
 #include "chattora/pair_table.h"
 #include "chattora/random_choice.h"
 #include "chattora/sentence_walk.h"
 #include "chattora/start_word.h"
+#include "cli/command_line.h"
+#include "messages/messages.h"
 #include "os/std_streams.h"
 
 namespace {
@@ -25,13 +28,6 @@ const unsigned char SEED_SENTENCE[] =
     "\x82\xC9\x8F\xB8\x89\xD8\x82\xB3\x82\xB9\x82\xE6\x82\xA4\x81\x44";
 const char PERSONA[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46";  // ぽにの：
 const char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xCE\x81\x60\x82\xA2\n";  // ぽにの：ばいば～い
-// エラー　標準出力に書き込めません
-const char WRITE_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-// 使い方　chattora [--help | --version]: the program's own message, for any
-// other command line
-const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40" "chattora [--help | --version]\n";
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
     "Usage: chattora\n"
@@ -51,11 +47,14 @@ const char HELP[] =
     "Any other argument is refused: nothing is read or written.\n"
     "\n"
 #if defined(_WIN32)
-    "The transcript, morph.txt and the messages are Shift-JIS (code page 932)\n"
-    "text: in cmd, run chcp 932 first to see them.\n"
+    "The transcript and morph.txt are Shift-JIS (code page 932) text: in cmd, run\n"
+    "chcp 932 first to see them. The messages are readable in a console whatever\n"
+    "its code page.\n"
 #else
-    "The transcript, morph.txt and the messages are Shift-JIS (code page 932)\n"
-    "text. On a UTF-8 terminal:  chattora 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "The transcript and morph.txt are Shift-JIS (code page 932) text. On a UTF-8\n"
+    "terminal:  chattora | iconv -f CP932 -t UTF-8\n"
+    "Messages are UTF-8 there, Shift-JIS in files and pipes; SUITE_MESSAGES=utf-8\n"
+    "or sjis chooses anywhere.\n"
 #endif
     "Exit status: 0 after the 21 lines, 1 after an error message.\n"
 #if defined(_WIN32)
@@ -69,7 +68,19 @@ const char HELP[] =
 void finish_line()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        fail(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
+}
+
+// The argument that a command line of more than the program's name is
+// refused for: the first that is not --help or --version, which only come
+// alone.
+const char* refused_argument(int argc, char** argv)
+{
+    for (int k = 1; k < argc; k++) {
+        if (std::strcmp(argv[k], "--help") != 0 && std::strcmp(argv[k], "--version") != 0)
+            return argv[k];
+    }
+    return argv[1];
 }
 
 }  // namespace
@@ -77,18 +88,19 @@ void finish_line()
 int main(int argc, char** argv)
 {
     int closed = prepare_std_streams();
+    start_messages("chattora");
     int answered = answer_help_or_version(argc, argv, "chattora", HELP);
     if (answered >= 0)
         return answered;
     if (argc != 1) {  // a typo must not grow the corpus
-        put_message(USAGE);
+        say_refused_argument(refused_argument(argc, argv), MSG_USAGE_CHATTORA);
         return 1;
     }
 
     // A transcript that cannot be written must not grow the corpus, nor a
     // corpus that cannot be read.
     if (closed & STDOUT_CLOSED)
-        fail(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, EBADF);
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];
     static pair_table table;
@@ -108,6 +120,6 @@ int main(int argc, char** argv)
     std::fputs(FAREWELL, stdout);
     finish_line();
     if (std::fclose(stdout) != 0)
-        fail(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return 0;
 }

@@ -7,6 +7,7 @@
 // anybody else's text.
 #include "chattora/morpheme_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -17,34 +18,13 @@
 #endif
 
 #include "corpus/corpus_file.h"
+#include "messages/messages.h"
 #include "os/file_lock.h"
 #include "scan/sjis_scan.h"
 
 const char MORPHEME_FILE[] = "morph.txt";
 
-// エラー　ファイルmorph.txtがありません
-const char CORPUS_MISSING_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-// エラー　ファイルmorph.txtを読み込めません
-const char CORPUS_READ_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-
 namespace {
-
-// エラー　ファイルmorph.txtのオープンに失敗しました
-const char APPEND_OPEN_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xCC\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
-// エラー　ファイルmorph.txtに書き込めません
-const char APPEND_WRITE_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-// エラー　ファイルmorph.txtをロックできません
-const char APPEND_LOCK_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt"
-    "\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 
 // The double-byte copy of a text: a lone lead byte at the text's end becomes
 // a pair with the terminating zero, and one more byte holds the terminator.
@@ -74,9 +54,9 @@ opened_corpus open_corpus_for_append()
     opened_corpus write_only = open_corpus(MORPHEME_FILE, O_WRONLY | O_APPEND);
     if (write_only.fd >= 0) {
         close(write_only.fd);
-        fail(CORPUS_MISSING_ERROR);
+        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, c.error);
     }
-    fail(APPEND_OPEN_ERROR);
+    fail(MSG_FILE_APPEND_ERROR, {MORPHEME_FILE}, c.error);
 }
 
 }  // namespace
@@ -140,14 +120,14 @@ void append_morphemes(const unsigned char* text, corpus_end seen)
         case CORPUS_WRITTEN:
             break;
         case CORPUS_NOT_LOCKED:
-            fail(APPEND_LOCK_ERROR);
+            fail(MSG_FILE_LOCK_ERROR, {MORPHEME_FILE});
         case CORPUS_NOT_READ:
-            fail(CORPUS_READ_ERROR);
+            fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);
         case CORPUS_NO_SIZE:
         case CORPUS_NOT_WRITTEN:
-            fail(APPEND_WRITE_ERROR);
+            fail(MSG_FILE_WRITE_ERROR, {MORPHEME_FILE}, errno);
         }
     }
     if (close_locked_file(corpus.fd) != 0)
-        fail(APPEND_WRITE_ERROR);
+        fail(MSG_FILE_WRITE_ERROR, {MORPHEME_FILE}, errno);
 }

@@ -34,7 +34,4 @@ int closed_text_morphemes(const unsigned char* text, unsigned char* out);
 // locked or written; a write that falls short leaves the file as it was.
 void append_morphemes(const unsigned char* text, corpus_end seen = CORPUS_END_UNSEEN);
 
-extern const char CORPUS_MISSING_ERROR[];  // the corpus cannot be opened for reading
-extern const char CORPUS_READ_ERROR[];     // nor read
-
 #endif

@@ -8,6 +8,7 @@
 // it at any time. What an earlier load read is kept: while the file still
 // begins with the same bytes, the entries up to its last whole line stand
 // and only what follows is parsed.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,17 +22,13 @@
 
 #include <fcntl.h>
 
-#include "corpus/corpus_file.h"
-#include "scan/line_marks.h"
 #include "chattora/morpheme_file.h"
+#include "corpus/corpus_file.h"
+#include "messages/messages.h"
+#include "scan/line_marks.h"
 #include "scan/utf8_lines.h"
 
 namespace {
-
-// 警告　形態素数を10000個に制限します
-const char LIMIT_WARNING[] =
-    "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0"
-    "10000\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
 
 constexpr int READ_BLOCK = 65536;
 // What is read of the file; a block past it is only ever read from.
@@ -57,7 +54,7 @@ int read_some(int fd, unsigned char* to, int count)
 {
     int got = static_cast<int>(read(fd, to, static_cast<unsigned>(count)));
     if (got < 0)
-        fail(CORPUS_READ_ERROR);
+        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);
     return got;
 }
 
@@ -274,11 +271,15 @@ void start_afresh(pair_table* t)
     t->loaded.utf8_line = 0;
 }
 
+// A corpus that is not there is missing; one that is but cannot be read
+// is said so, with the reason.
 reading open_or_fail()
 {
     opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
+    if (c.fd < 0 && c.error == ENOENT)
+        fail(MSG_FILE_MISSING, {MORPHEME_FILE});
     if (c.fd < 0)
-        fail(CORPUS_MISSING_ERROR);
+        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, c.error);
     return {c.fd, c.identity, c.size, 0, false};
 }
 
@@ -286,7 +287,7 @@ reading open_or_fail()
 void read_again(reading* r)
 {
     if (lseek(r->fd, 0, SEEK_SET) != 0)
-        fail(CORPUS_READ_ERROR);
+        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);
     r->end = 0;
     r->over = false;
 }
@@ -322,13 +323,14 @@ int load_pair_table(pair_table* t)
     reading r = open_or_fail();
     read_pairs(t, &r);
     if (t->loaded.utf8_line != 0 && !t->loaded.utf8_told) {
-        char number[24];
-        std::snprintf(number, sizeof number, "%lld", t->loaded.utf8_line);
-        put_message_parts({UTF8_FILE_WARNING, MORPHEME_FILE, UTF8_FILE_WARNING_END, number, UTF8_LINE_MESSAGE});
+        say(MSG_UTF8_FILE_WARNING, {MORPHEME_FILE, decimal_of(t->loaded.utf8_line).text});
         t->loaded.utf8_told = true;
     }
-    if (t->entries.count == MAX_PAIRS)
-        put_message(LIMIT_WARNING);
+    // Every load past the limit uses the same first pairs: once is enough.
+    if (t->entries.count == MAX_PAIRS && !t->loaded.limit_told) {
+        say(MSG_PAIR_LIMIT, {decimal_of(MAX_PAIRS).text});
+        t->loaded.limit_told = true;
+    }
     return t->entries.count;
 }
 

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "corpus/corpus_file.h"
 #include "chattora/reachability.h"
-#include "scan/sjis_blocks.h"
 #include "chattora/walk_index.h"
 #include "chattora/word_store.h"
+#include "corpus/corpus_file.h"
+#include "scan/sjis_blocks.h"
 
 // Where the last whole line that a load read ends, and what it had read
 // up to there.
@@ -37,6 +37,7 @@ struct load_memory {
     corpus_end end;            // where the last load saw the file end in a line end
     long long utf8_line;       // the first line read that looks like UTF-8; 0: none
     bool utf8_told;            // a run warns of such a line once
+    bool limit_told;           // and of the limit
     // The file as read, and a block more, which the parse reads 64 bytes at a time.
     unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + 65536 + SCAN_BLOCK];
 };

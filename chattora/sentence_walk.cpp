@@ -7,18 +7,16 @@
 // scan and draws exactly the entry that a scan would find. It also knows
 // from which words a full stop can still be reached, so that no walk runs
 // forever.
+#include <cstdio>
 #include <cstring>
 
 #include "chattora/sentence_walk.h"
 
 #include "chattora/random_choice.h"
+#include "messages/messages.h"
 
 namespace {
 
-// 警告　文が終わらないので打ち切ります
-const char ENDLESS_WARNING[] =
-    "\x8C\x78\x8D\x90\x81\x40\x95\xB6\x82\xAA\x8F\x49\x82\xED\x82\xE7\x82\xC8\x82\xA2"
-    "\x82\xCC\x82\xC5\x91\xC5\x82\xBF\x90\xD8\x82\xE8\x82\xDC\x82\xB7\n";
 const unsigned char CLOSING_WORD[] = {MARK_FIRST, FULL_WIDTH_FULL_STOP};  // ．
 constexpr int MARK_SIZE = 2;  // the full-stop mark that begins the last word
 
@@ -91,7 +89,7 @@ void generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
     int w = find_word(words, word, start_length);
     for (int steps = 0;; steps++) {
         if (!can_reach_full_stop(&table->reach, entries, words, w) || steps == MAX_WALK_STEPS) {
-            put_message(ENDLESS_WARNING);
+            say(MSG_ENDLESS_WALK);
             put_word(CLOSING_WORD, MARK_SIZE);
             keep_last_word(&kept, CLOSING_WORD, MARK_SIZE);
             fill_slot(word, CLOSING_WORD, MARK_SIZE);

@@ -1,13 +1,15 @@
-// The two options that every program of the suite answers when it is given
-// nothing else: --help and --version. Any other command line is the
-// program's own: a file name for sonifex, file operands for runsift and
-// morphcut (after the options, of which they know only --), a usage error
-// for chattora.
+// What every program of the suite takes from its command line: --help and
+// --version when one of them is the only argument, and "--", which ends
+// the options. Any other argument that starts with "-" (and is not "-") is
+// an option that the program does not know.
 #ifndef CLI_COMMAND_LINE_H
 #define CLI_COMMAND_LINE_H
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "messages/messages.h"
 
 #ifndef SUITE_VERSION
 #error "SUITE_VERSION comes from the project version in CMake"
@@ -32,46 +34,53 @@ inline int answer_help_or_version(int argc, char** argv, const char* name, const
         return -1;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-        // エラー　標準出力に書き込めません
-        std::fputs("\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n", stderr);
+        say(MSG_STDOUT_WRITE_ERROR, {}, errno);
         return 1;
     }
     return 0;
 }
 
-// The options of a filter, as its --help lists them: those above, and the
-// "--" that take_file_operands below takes.
+// The lines of --help for the options that take_operands takes.
 #if defined(_WIN32)
-#define FILTER_NAME_WITH_DASH "               whose name starts with - is named so, or as .\\-name\n"
+#define OPERANDS_NAME_WITH_DASH "               whose name starts with - is named so, or as .\\-name\n"
 #else
-#define FILTER_NAME_WITH_DASH "               whose name starts with - is named so, or as ./-name\n"
+#define OPERANDS_NAME_WITH_DASH "               whose name starts with - is named so, or as ./-name\n"
 #endif
-#define FILTER_OPTIONS_HELP                                                          \
+#define OPERANDS_OPTIONS_HELP                                                        \
     "  --help       print this help and exit (as the only argument)\n"              \
     "  --version    print the version and the fast path taken, and exit\n"         \
     "  --           end the options: every argument after it is a FILE; a FILE\n"   \
-    FILTER_NAME_WITH_DASH
+    OPERANDS_NAME_WITH_DASH
 
-// The file operands of a filter, argv[1, *argc) on return: every argument,
-// "-" (standard input) too, but the first "--", which ends the options and
-// makes every argument after it a file. An argument before it that starts
-// with "-" and is not "-" is no option the filter knows: returns false, the
-// usage line written, and nothing read. A file whose name starts with "-"
-// is named ./-name or after "--".
-inline bool take_file_operands(int* argc, char** argv, const char* usage_line)
+// The operands, argv[1, *argc) on return: every argument, "-" too, but the
+// first "--", which ends the options and makes every argument after it an
+// operand, and `option` (nullptr: none), the one option that the program
+// has, before it, which sets *given. Any other argument before "--" that
+// starts with "-" and is not "-" is refused: named, with the usage line,
+// and false returned, before anything is read.
+inline bool take_operands(int* argc, char** argv, message_id usage, const char* option = nullptr,
+                          bool* given = nullptr)
 {
-    for (int k = 1; k < *argc; k++) {
+    int kept = 1;
+    int k = 1;
+    for (; k < *argc; k++) {
         if (std::strcmp(argv[k], "--") == 0) {
-            for (int j = k; j + 1 < *argc; j++)
-                argv[j] = argv[j + 1];
-            (*argc)--;
-            return true;
+            k++;
+            break;
+        }
+        if (option != nullptr && std::strcmp(argv[k], option) == 0) {
+            *given = true;
+            continue;
         }
         if (argv[k][0] == '-' && argv[k][1] != '\0') {
-            std::fputs(usage_line, stderr);
+            say_refused_argument(argv[k], usage);
             return false;
         }
+        argv[kept++] = argv[k];
     }
+    for (; k < *argc; k++)
+        argv[kept++] = argv[k];
+    *argc = kept;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "corpus/corpus_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -146,9 +147,11 @@ file_kind kind_of(int fd)
 
 opened_corpus open_corpus(const char* name, int flags)
 {
-    opened_corpus c = {open(name, flags | BINARY | NO_WAIT, 0666), KIND_UNKNOWN, -1, {false, 0, 0}};
-    if (c.fd < 0)
+    opened_corpus c = {open(name, flags | BINARY | NO_WAIT, 0666), 0, KIND_UNKNOWN, -1, {false, 0, 0}};
+    if (c.fd < 0) {
+        c.error = errno;
         return c;
+    }
 #if defined(_WIN32)
     struct _stati64 st;
     bool known = _fstati64(c.fd, &st) == 0;

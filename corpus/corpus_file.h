@@ -42,6 +42,7 @@ file_kind kind_of(int fd);
 // file that cannot be opened. `fd` is -1 then.
 struct opened_corpus {
     int fd;
+    int error;               // why it could not be opened: errno, 0 for a kind refused
     file_kind kind;
     long long size;          // when it was opened, for a regular file; -1 otherwise
     file_identity identity;  // where the system tells it with the kind (not Windows); none otherwise

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "morphcut/cut_plain.h"
 #include "fuzz/fuzz_bytes.h"
+#include "morphcut/cut_plain.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/file_in_pieces.h"
 #include "morphcut/cut_pieces.h"
 #include "morphcut/cut_plain.h"
-#include "fuzz/file_in_pieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             reinterpret_cast<unsigned char*>(&expected[0]))));
 
     corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);
-    cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1};
-    bool read_failed = false;
-    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_failed, pieces_of.size);
-    if (read_failed || pieces.written != CORPUS_WRITTEN || pieces.resume_at != -1 ||
+    cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1, false};
+    int read_error = 0;
+    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_error, pieces_of.size);
+    if (read_error != 0 || pieces.written != CORPUS_WRITTEN || pieces.resume_at != -1 ||
         pieces.utf8_line != watch.found || file_bytes(out) != expected)
         std::abort();
     if (watch.found == 0 && pieces.lines != c.lines)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_bytes.h"
-#include "tests/run_reference.h"
 #include "runsift/sift_plain.h"
+#include "tests/run_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/file_in_pieces.h"
-#include "tests/run_reference.h"
 #include "runsift/sift_pieces.h"
+#include "tests/run_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put_file(out, "");
 
     run_state state = RUN_STATE_START;
-    sift_pieces pieces = {&state, out, false, false, -1};
-    bool read_failed = false;
-    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_failed, pieces_of.size);
+    sift_pieces pieces = {&state, out, 0, false, -1, nullptr};
+    int read_error = 0;
+    work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_error, pieces_of.size);
     unsigned char end[3];
     int n = finish_runs(&state, end);
     std::string got = file_bytes(out) + std::string(reinterpret_cast<const char*>(end), static_cast<std::size_t>(n));
-    if (read_failed || pieces.write_failed || got != reference_runs(input))
+    if (read_error != 0 || pieces.write_error != 0 || got != reference_runs(input))
         std::abort();
     return 0;
 }

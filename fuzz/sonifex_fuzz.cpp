@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/sample_reference.h"
 #include "sonifex/samples.h"
+#include "tests/sample_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

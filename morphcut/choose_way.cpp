@@ -1,9 +1,9 @@
 // The one place that chooses how to cut: the ways of this build, a row for
 // each level, and the widest of them that the processor has and that
 // SUITE_SIMD allows.
-#include "simd/cpu_features.h"
 #include "morphcut/cut_places.h"
 #include "morphcut/cut_plain.h"
+#include "simd/cpu_features.h"
 
 const way_table<cut_fn> CUT_WAYS = {{
     {cut_text_words, "words"},

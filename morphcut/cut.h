@@ -13,8 +13,8 @@
 #define MORPHCUT_CUT_H
 
 #include "corpus/corpus_file.h"
-#include "simd/cpu_features.h"
 #include "scan/sjis_scan.h"
+#include "simd/cpu_features.h"
 
 struct cutter {
     unsigned last_class;  // of the line's last pair

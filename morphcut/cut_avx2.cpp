@@ -3,10 +3,10 @@
 // registers, and those in use gathered eight at a time by byte shuffles.
 #include <immintrin.h>
 
-#include "simd/avx2.h"
-#include "scan/classes_avx2.h"
-#include "simd/cpu_features.h"
 #include "morphcut/cut_places.h"
+#include "scan/classes_avx2.h"
+#include "simd/avx2.h"
+#include "simd/cpu_features.h"
 
 namespace {
 

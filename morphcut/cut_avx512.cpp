@@ -3,9 +3,9 @@
 // are interleaved, and each half of them packed by one compress.
 #include <immintrin.h>
 
+#include "morphcut/cut_places.h"
 #include "scan/classes_avx512.h"
 #include "simd/cpu_features.h"
-#include "morphcut/cut_places.h"
 
 namespace {
 

@@ -51,6 +51,7 @@ struct cut_pieces {
     corpus_result written;    // CORPUS_WRITTEN until a write fails
     long long utf8_line;      // the input's line that looks like UTF-8; 0: none
     long long resume_at;      // where the program goes on alone; -1: at the stretch's end
+    bool sjis_trusted;        // every line is Shift-JIS, however it looks: none is judged
 
     static bool may_start_after(unsigned char b)
     {
@@ -78,7 +79,7 @@ struct cut_pieces {
         return true;
     }
 
-    static int work(const unsigned char* in, int count, long long at, unsigned char* out, cut_piece_result* r)
+    int work(const unsigned char* in, int count, long long at, unsigned char* out, cut_piece_result* r) const
     {
         *r = {at, 0, 0, false};
         if (count == 0)
@@ -90,7 +91,7 @@ struct cut_pieces {
         unsigned char* o = out + CORPUS_LINE_END_SIZE;
         cutter c = CUTTER_START;
         int n = cut_text(&c, in, count, o);
-        if (c.marked) {  // a line that might be UTF-8: looked at closer, and the output cut before it
+        if (c.marked && !sjis_trusted) {  // a line that might be UTF-8: looked at closer, and the output cut before it
             utf8_watch w = UTF8_WATCH_START;
             watch_utf8(&w, in, count);
             if (w.found != 0) {

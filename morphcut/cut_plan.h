@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "scan/block_walk.h"
 #include "morphcut/cut_plain.h"
+#include "scan/block_walk.h"
 
 // What a block hands the next: whether byte 0 is the second byte of the
 // last pair, and the kind of the line's last pair so far, as one bit each

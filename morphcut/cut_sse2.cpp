@@ -1,8 +1,8 @@
 // The way of every x86-64: a block's classes from SSE2 compares, and the
 // pairs written one by one; on Windows, whose line ends are two bytes, the
 // widest way.
-#include "scan/classes_sse2.h"
 #include "morphcut/cut_stops.h"
+#include "scan/classes_sse2.h"
 
 int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {

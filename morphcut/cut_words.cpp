@@ -1,7 +1,7 @@
 // The portable way: a block's classes found eight bytes at a time in 64-bit
 // words, on machines of either byte order, and the pairs written one by one.
-#include "scan/classes_words.h"
 #include "morphcut/cut_stops.h"
+#include "scan/classes_words.h"
 
 int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {

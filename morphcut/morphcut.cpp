@@ -23,12 +23,12 @@
 #endif
 
 #include "cli/command_line.h"
+#include "cli/input_files.h"
 #include "corpus/corpus_file.h"
+#include "messages/messages.h"
+#include "morphcut/cut_pieces.h"
 #include "morphcut/cut_plain.h"
 #include "os/file_names.h"
-#include "morphcut/cut_pieces.h"
-#include "cli/input_files.h"
-#include "messages/message_line.h"
 #include "os/std_streams.h"
 #include "pieces/threads.h"
 #include "scan/utf8_lines.h"
@@ -41,27 +41,31 @@ const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40morphcut [--] [\x83\x74\x8
 
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: morphcut [--] [FILE]...\n"
+    "Usage: morphcut [--sjis] [--] [FILE]...\n"
     "Cuts Shift-JIS text into the format of chattora's corpus morph.txt: one\n"
     "morpheme a line, cut as chattora cuts what it says, each input line closed\n"
     "with a line end. Reads the FILEs in order as one input, or standard input\n"
     "when there are none or for a FILE of -, and writes standard output; written\n"
     "to a file, it takes the lock that chattora takes.\n"
     "\n"
-    FILTER_OPTIONS_HELP
+    "  --sjis       take every line as Shift-JIS: none is refused as UTF-8\n"
+    OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
-    "Text in and out and the messages are Shift-JIS (code page 932): in cmd, run\n"
-    "chcp 932 first to see them. Text in UTF-8 must be saved as Shift-JIS first:\n"
-    "a line of UTF-8 is refused.  morphcut story.txt >> morph.txt\n"
+    "Text in and out is Shift-JIS (code page 932): in cmd, run chcp 932 first to\n"
+    "see it. Text in UTF-8 must be made Shift-JIS first (see README.txt): a line\n"
+    "of UTF-8 is refused.  morphcut story.txt >> morph.txt\n"
+    "The messages are readable in a console whatever its code page.\n"
 #else
-    "Text in and out and the messages are Shift-JIS (code page 932). From UTF-8:\n"
+    "Text in and out is Shift-JIS (code page 932). From UTF-8:\n"
     "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
-    "and its messages on a UTF-8 terminal, the output still going to the file:\n"
+    "A line of UTF-8 is refused. Messages are UTF-8 at a UTF-8 terminal, Shift-JIS\n"
+    "in files and pipes:\n"
     "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
 #endif
     "A large regular file is cut on one thread for each processor the program may\n"
     "run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
+    "SUITE_MESSAGES=utf-8 or sjis chooses the form of the messages anywhere.\n"
     "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are cut).\n"
 #if defined(_WIN32)
@@ -69,13 +73,6 @@ const char HELP[] =
 #else
     "See morphcut(1).\n";
 #endif
-// エラー　標準出力に書き込めません
-const char WRITE_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-// エラー　標準出力をロックできません
-const char LOCK_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
-
 constexpr int READ_BLOCK = 65536;
 // A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
@@ -107,20 +104,32 @@ bool watching = false;
 utf8_watch watched = UTF8_WATCH_START;
 int watched_output = 0;  // where the output of the line being watched begins in what is held
 
-// エラー　入力の
-const char UTF8_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\xCC";
+// Which file the input being cut is from, for the message that names a
+// line of UTF-8 by its file and its line there; and whether lines are
+// judged at all (--sjis says the text is Shift-JIS, whatever it looks like).
+struct input_place {
+    int file;                  // the operand, by the count of those opened
+    const char* name;          // nullptr: standard input
+    long long lines_before;    // the input's line ends before the file
+    bool sjis_trusted;
+};
+
+input_place place = {-1, nullptr, 0, false};
 
 // Writes the whole lines held, drops the rest (the line that looks like
 // UTF-8, as far as it was cut) and ends with the message, status 1.
 [[noreturn]] void refuse_utf8_line();
 
-// A write of the output that did not go through ends the run.
+// A write of the output that did not go through ends the run, and nothing
+// held goes out after it.
 void fail_on_write(corpus_result written)
 {
-    if (written == CORPUS_NOT_LOCKED)
-        fail_with(LOCK_ERROR);
     if (written != CORPUS_WRITTEN)
-        fail_with(WRITE_ERROR);
+        pending.length = 0;
+    if (written == CORPUS_NOT_LOCKED)
+        fail(MSG_STDOUT_LOCK_ERROR);
+    if (written != CORPUS_WRITTEN)
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
 }
 
 unsigned char* held()
@@ -192,8 +201,10 @@ void cut_step(cutter* c, const unsigned char* in, int count, bool last)
     const cutter before = *c;
     const int held_before = pending.length;
     pending.length += cut_text(c, in, count, held() + pending.length);
-    if (!c->marked)
+    if (!c->marked || place.sjis_trusted) {
+        c->marked = 0;
         return;
+    }
     // Again, watched. The line being cut when the piece began has only
     // bytes below 0x80 so far, and no output, or is no UTF-8: its first
     // byte of 0x80 or above was none that leads UTF-8.
@@ -223,13 +234,15 @@ void cut_input(cutter* c, const unsigned char* in, int count, bool last)
     }
 }
 
-// The message that names the input's line of UTF-8, and the end.
+// The message that names the input's line of UTF-8, and the end: by its
+// file and its line there (a line that began in the file before, with no
+// line end at its end, is the file's first).
 [[noreturn]] void end_at_utf8_line(long long line)
 {
-    char number[24];
-    std::snprintf(number, sizeof number, "%lld", line);
-    put_message_parts({UTF8_ERROR, number, UTF8_LINE_MESSAGE});
-    std::exit(1);
+    decimal in_file = decimal_of(line - place.lines_before);
+    if (place.name == nullptr)
+        fail(MSG_UTF8_STDIN_REFUSED, {in_file.text});
+    fail(MSG_UTF8_FILE_REFUSED, {place.name, in_file.text});
 }
 
 void refuse_utf8_line()
@@ -237,6 +250,20 @@ void refuse_utf8_line()
     pending.length = watched_output;
     flush_lines(true);
     end_at_utf8_line(watched.found);
+}
+
+// The file that the bytes about to be cut come from.
+void note_file(const input_files* in, const cutter* c)
+{
+    if (place.file != in->next)
+        place = {in->next, in->name, c->lines, place.sjis_trusted};
+}
+
+// Before a message: the lines that are whole go out, so that it comes
+// after them.
+void write_whole_lines()
+{
+    flush_lines(false);
 }
 
 // Where the last line end of file[from, to) is: the offset just after it,
@@ -269,14 +296,15 @@ long long after_last_line_end(int fd, long long from, long long to)
 long long cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long to)
 {
     flush_lines(true);  // the lines before, all whole
-    cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1};
-    bool read_failed = false;
-    work_in_pieces(pieces, in->fd, at, to, threads, &read_failed);
+    note_file(in, c);
+    cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1, place.sjis_trusted};
+    int read_error = 0;
+    work_in_pieces(pieces, in->fd, at, to, threads, &read_error);
     fail_on_write(pieces.written);
     if (pieces.utf8_line != 0)
         end_at_utf8_line(pieces.utf8_line);
-    if (read_failed) {
-        give_up_current(in);
+    if (read_error != 0) {
+        give_up_current(in, read_error);
         return to;
     }
     c->lines = pieces.lines;
@@ -321,9 +349,10 @@ void after_pieces(alone_stretch* alone, int file, long long stopped, long long t
 bool cut_to_line_end(input_files* in, cutter* c, unsigned char* block, bool* ended)
 {
     int got = read_input(in, block, READ_BLOCK, '\n');
+    note_file(in, c);
     const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
     if (line_end == nullptr) {
-        *ended = got < READ_BLOCK;
+        *ended = input_over(in);
         cut_input(c, block, got, *ended);
         return false;
     }
@@ -339,17 +368,18 @@ int main(int argc, char** argv)
 {
     prepare_std_streams();
     take_command_line(&argc, &argv);
+    start_messages("morphcut", write_whole_lines);
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_file_operands(&argc, argv, USAGE))
+    if (!take_operands(&argc, argv, MSG_USAGE_MORPHCUT, "--sjis", &place.sjis_trusted))
         return 1;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
     // A file is written as a corpus is; what it is must be known.
     file_kind kind = kind_of(STDOUT_FD);
     if (kind == KIND_UNKNOWN)
-        fail_with(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD) : -1;
     pending.writer = corpus_writer_of(STDOUT_FD, view, kind);
 
@@ -378,7 +408,8 @@ int main(int argc, char** argv)
             }
         }
         int got = read_input(&in, block, READ_BLOCK);
-        ended = got < READ_BLOCK;
+        ended = input_over(&in);
+        note_file(&in, &cut);
         cut_input(&cut, block, got, ended);
         at_line_start = got == 0 ? at_line_start : block[got - 1] == '\n';
     }
@@ -387,6 +418,6 @@ int main(int argc, char** argv)
     flush_lines(true);
     close_read_view(view, STDOUT_FD);
     if (close(STDOUT_FD) != 0)
-        fail_with(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return in.failed ? 1 : 0;
 }

@@ -21,10 +21,12 @@
 //   P::LOOKAHEAD               the bytes read past a piece's place to find
 //                              where it ends (PIECE_LOOKAHEAD will do);
 //   P::output_bound(count)     the most output of `count` bytes;
-//   P::work(in, count, at, out, result*) -> int
-//                              the output of a piece of `count` bytes at
-//                              offset `at`, from nothing before it;
 // and an object p of it, the writer's, with
+//   p.work(in, count, at, out, result*) const -> int
+//                              the output of a piece of `count` bytes at
+//                              offset `at`, from nothing before it, which
+//                              every worker calls at once, reading only
+//                              what no other call changes;
 //   p.hand_on(result, out, count) -> bool
 //                              mends and passes the output on; false stops;
 //   p.go_on(in, count, at) -> bool
@@ -33,6 +35,7 @@
 #ifndef PIECES_FILE_PIECES_H
 #define PIECES_FILE_PIECES_H
 
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -72,7 +75,7 @@ struct piece_slot {
     std::unique_ptr<unsigned char[]> out;
     int count;         // output bytes
     long long resume;  // where the worker stopped short of the piece's end; -1: it did not
-    bool read_failed;
+    int read_error;    // the errno of its read that failed; 0: none
     bool done;
     Result result;
 };
@@ -93,7 +96,8 @@ int first_start(const unsigned char* bytes, int from, int to)
 
 // Piece k of the stretch [from, to): its bytes read, and worked on.
 template <class P>
-void work_on_piece(int fd, long long from, long long to, int size, long long k, piece_slot<typename P::result>* slot)
+void work_on_piece(const P& p, int fd, long long from, long long to, int size, long long k,
+                   piece_slot<typename P::result>* slot)
 {
     long long place = from + k * size;
     long long next_place = place + size < to ? place + size : to;
@@ -102,7 +106,7 @@ void work_on_piece(int fd, long long from, long long to, int size, long long k, 
     long long last = next_place == to ? to : (next_place - 1 + P::LOOKAHEAD < to ? next_place - 1 + P::LOOKAHEAD : to);
     unsigned char* in = slot->in.get();
     int got = read_at(fd, in, static_cast<int>(last - first), first);
-    slot->read_failed = got < 0;
+    slot->read_error = got < 0 ? errno : 0;
     slot->resume = -1;
     slot->count = 0;
     slot->result = typename P::result();
@@ -128,22 +132,22 @@ void work_on_piece(int fd, long long from, long long to, int size, long long k, 
     } else if (next_place < to) {
         slot->resume = last;  // the read fell short of the next place
     }
-    slot->count = P::work(in + start, end - start, first + start, slot->out.get(), &slot->result);
+    slot->count = p.work(in + start, end - start, first + start, slot->out.get(), &slot->result);
 }
 
 // The writer alone, through a stretch in which no worker found the end of
 // piece k: from `at` to the first place at or after the next piece's, or to
 // `to`. Returns where it stopped, or -1 when the program stopped or a read
-// failed (*read_failed).
+// failed (*read_error, its errno).
 template <class P>
-long long go_on_alone(P& p, int fd, long long at, long long next_place, long long to, bool* read_failed)
+long long go_on_alone(P& p, int fd, long long at, long long next_place, long long to, int* read_error)
 {
     static unsigned char block[PIECE_SIZE];
     while (at < to) {
         int want = to - at < PIECE_SIZE ? static_cast<int>(to - at) : PIECE_SIZE;
         int got = read_at(fd, block, want, at);
         if (got < 0) {
-            *read_failed = true;
+            *read_error = errno;
             return -1;
         }
         if (got == 0)
@@ -165,9 +169,9 @@ long long go_on_alone(P& p, int fd, long long at, long long next_place, long lon
 // Works through [from, to) of the regular file at fd with up to `threads`
 // threads, in pieces of about `size` bytes (at most PIECE_SIZE; the tests
 // take small ones). Returns false when the program stopped it, or a read
-// failed (*read_failed); the file's position is left as it was.
+// failed (*read_error, its errno); the file's position is left as it was.
 template <class P>
-bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, bool* read_failed, int size = PIECE_SIZE)
+bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, int* read_error, int size = PIECE_SIZE)
 {
     using slot_type = piece_slot<typename P::result>;
     const long long pieces = (to - from + size - 1) / size;
@@ -196,7 +200,7 @@ bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, boo
                 return;
             slot_type* s = &slot[static_cast<std::size_t>(k % slots)];
             held.unlock();
-            file_pieces_detail::work_on_piece<P>(fd, from, to, size, k, s);
+            file_pieces_detail::work_on_piece<P>(p, fd, from, to, size, k, s);
             held.lock();
             s->done = true;
             changed.notify_all();
@@ -216,19 +220,19 @@ bool work_in_pieces(P& p, int fd, long long from, long long to, int threads, boo
     for (long long k = 0; k < pieces && going; k++) {
         slot_type* s = &slot[static_cast<std::size_t>(k % slots)];
         if (workers.empty()) {
-            file_pieces_detail::work_on_piece<P>(fd, from, to, size, k, s);
+            file_pieces_detail::work_on_piece<P>(p, fd, from, to, size, k, s);
         } else {
             std::unique_lock<std::mutex> held(lock);
             changed.wait(held, [&] { return s->done; });
         }
         long long next_place = from + (k + 1) * size < to ? from + (k + 1) * size : to;
-        if (s->read_failed) {
-            *read_failed = true;
+        if (s->read_error != 0) {
+            *read_error = s->read_error;
             going = false;
         } else if (next_place > skip_to) {
             going = p.hand_on(s->result, s->out.get(), s->count);
             if (going && s->resume >= 0) {
-                skip_to = file_pieces_detail::go_on_alone(p, fd, s->resume, next_place, to, read_failed);
+                skip_to = file_pieces_detail::go_on_alone(p, fd, s->resume, next_place, to, read_error);
                 going = skip_to >= 0;
             }
         }

@@ -11,6 +11,7 @@
 #include <sched.h>
 #endif
 
+#include "messages/messages.h"
 #include "os/settings.h"
 
 // The processors of this process's affinity mask; 1 when it cannot be told.
@@ -33,18 +34,14 @@ inline int processors_allowed()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-// The threads to work with: SUITE_THREADS when it is a whole number from 1
-// up, never more than the processors allowed; else those processors. A value
-// that is no such number gets one warning line, once a run.
-inline int threads_allowed()
+namespace threads_detail {
+
+inline int threads_of_setting()
 {
-    static int threads = 0;  // a plain variable: a guarded local static would need the C++ runtime
-    if (threads > 0)
-        return threads;
-    threads = processors_allowed();
+    const int processors = processors_allowed();
     const char* wanted = setting_value("SUITE_THREADS");
     if (wanted == nullptr)
-        return threads;
+        return processors;
     long n = 0;
     for (const char* c = wanted; *c != '\0'; c++) {
         if (*c < '0' || *c > '9') {
@@ -54,11 +51,21 @@ inline int threads_allowed()
         n = n < 100000 ? 10 * n + (*c - '0') : n;  // more than any machine's processors
     }
     if (n < 1) {
-        warn_of_setting("SUITE_THREADS", wanted, "1 2 3 ...");
-        return threads;
+        say(MSG_SETTING_IGNORED, {"SUITE_THREADS", wanted, "1 2 3 ..."});
+        return processors;
     }
-    if (n < threads)
-        threads = static_cast<int>(n);
+    return n < processors ? static_cast<int>(n) : processors;
+}
+
+}  // namespace threads_detail
+
+// The threads to work with: SUITE_THREADS when it is a whole number from 1
+// up, never more than the processors allowed; else those processors. A value
+// that is no such number gets one warning line, once a run. Asked once,
+// whichever thread asks first.
+inline int threads_allowed()
+{
+    static const int threads = threads_detail::threads_of_setting();
     return threads;
 }
 

@@ -1,8 +1,8 @@
 // The one place that chooses how to sift: the ways of this build, a row
 // for each level, and the widest of them that the processor has and that
 // SUITE_SIMD allows.
-#include "simd/cpu_features.h"
 #include "runsift/sift_plain.h"
+#include "simd/cpu_features.h"
 
 const way_table<sift_fn> SIFT_WAYS = {{
     {sift_runs_words, "words"},

@@ -7,6 +7,7 @@
 // read a buffer at a time, so any size works in fixed memory; an input that
 // fits one buffer is read whole before output starts. A large regular file
 // is sifted in pieces on several threads, with the same bytes as one.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,25 +19,17 @@
 #endif
 
 #include "cli/command_line.h"
+#include "cli/input_files.h"
+#include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/file_names.h"
-#include "cli/input_files.h"
-#include "runsift/sift_pieces.h"
 #include "os/std_streams.h"
-#include "pieces/threads.h"
-#include "scan/utf8_lines.h"
 #include "os/write_all.h"
+#include "pieces/threads.h"
+#include "runsift/sift_pieces.h"
+#include "scan/utf8_lines.h"
 
 namespace {
-
-// エラー　標準出力に書き込めません
-const char WRITE_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x8F\x6F\x97\xCD\x82\xC9"
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
-
-// 使い方　runsift [--] [ファイル名...]: the program's own message, for an
-// option it does not know
-const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40runsift [--] [\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC...]\n";
 
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
@@ -47,17 +40,20 @@ const char HELP[] =
     "standard input when there are none or for a FILE of -, up to its end or its\n"
     "first 0xFF byte, and writes standard output.\n"
     "\n"
-    FILTER_OPTIONS_HELP
+    OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
-    "Text in and out and the messages are Shift-JIS (code page 932): in cmd, run\n"
-    "chcp 932 first to see them. Text in UTF-8 must be saved as Shift-JIS first.\n"
+    "Text in and out is Shift-JIS (code page 932): in cmd, run chcp 932 first to\n"
+    "see it. Text in UTF-8 must be made Shift-JIS first (see README.txt). The\n"
+    "messages are readable in a console whatever its code page.\n"
 #else
-    "Text in and out and the messages are Shift-JIS (code page 932). From and to\n"
-    "UTF-8:  iconv -c -f UTF-8 -t CP932 notes.txt | runsift 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "Text in and out is Shift-JIS (code page 932). From and to UTF-8:\n"
+    "  iconv -c -f UTF-8 -t CP932 notes.txt | runsift | iconv -f CP932 -t UTF-8\n"
+    "Messages are UTF-8 at a UTF-8 terminal, Shift-JIS in files and pipes.\n"
 #endif
     "A large regular file is filtered on one thread for each processor the program\n"
     "may run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
+    "SUITE_MESSAGES=utf-8 or sjis chooses the form of the messages anywhere.\n"
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"
 #if defined(_WIN32)
@@ -78,26 +74,56 @@ struct utf8_look {
     int file;  // the operand looked at, by input_files' count of those opened
     int seen;  // its bytes looked at
     utf8_watch watch;
-    bool warned;
+    bool told;
 };
 
 utf8_look look = {-1, 0, UTF8_WATCH_START, false};
 
-void warn_of_utf8(const input_files* in, long long line)
+// What the input showed that a warning tells, said once the output of the
+// bytes before it has been written.
+struct to_tell {
+    long long utf8_line;      // a line that looks like UTF-8; 0: none
+    const char* utf8_file;    // its file; nullptr: standard input
+    long long marker;         // the offset of a 0xFF that ended the input early; -1: none
+    const char* marker_file;
+};
+
+to_tell told_later = {0, nullptr, -1, nullptr};
+
+void tell_what_was_found()
 {
-    char number[24];
-    std::snprintf(number, sizeof number, "%lld", line);
-    if (in->name == nullptr)
-        put_message_parts({UTF8_STDIN_WARNING, number, UTF8_LINE_MESSAGE});
-    else
-        put_message_parts({UTF8_FILE_WARNING, in->name, UTF8_FILE_WARNING_END, number, UTF8_LINE_MESSAGE});
+    if (told_later.utf8_line != 0) {
+        decimal line = decimal_of(told_later.utf8_line);
+        if (told_later.utf8_file == nullptr)
+            say(MSG_UTF8_STDIN_WARNING, {line.text});
+        else
+            say(MSG_UTF8_FILE_WARNING, {told_later.utf8_file, line.text});
+        told_later.utf8_line = 0;
+    }
+    if (told_later.marker >= 0) {
+        decimal at = decimal_of(told_later.marker + 1);
+        if (told_later.marker_file == nullptr)
+            say(MSG_INPUT_ENDS_AT_FF_STDIN, {at.text});
+        else
+            say(MSG_INPUT_ENDS_AT_FF_FILE, {told_later.marker_file, at.text});
+        told_later.marker = -1;
+    }
+}
+
+// The 0xFF at `offset` of the current file ended the input: a warning when
+// that is before the input's end as far as it is known without reading
+// more: bytes read after it, or files named after this one.
+void found_marker(const input_files* in, long long offset, bool bytes_after)
+{
+    if (bytes_after || in->next < in->count)
+        told_later = {told_later.utf8_line, told_later.utf8_file, offset, in->name};
 }
 
 // The look of the input: the next bytes of the current file, or its end
 // when count is 0.
 void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
 {
-    if (look.warned)
+    if (look.told)
         return;
     if (look.file != in->next) {
         look.file = in->next;
@@ -114,8 +140,9 @@ void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
     else if (look.seen == UTF8_LOOK_BYTES && look.watch.found == 0 && line_so_far_looks_utf8(&look.watch))
         look.watch.found = look.watch.line;  // a line cut off where the look ends: judged so far
     if (look.watch.found != 0) {
-        look.warned = true;
-        warn_of_utf8(in, look.watch.found);
+        look.told = true;
+        told_later.utf8_line = look.watch.found;
+        told_later.utf8_file = in->name;
     }
 }
 
@@ -123,7 +150,7 @@ void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
 // own, from `from`, where its pieces begin.
 void look_at_start(const input_files* in, unsigned char* buffer, long long from, long long to)
 {
-    if (look.warned || (look.file == in->next && look.seen == UTF8_LOOK_BYTES))
+    if (look.told || (look.file == in->next && look.seen == UTF8_LOOK_BYTES))
         return;
     int want = to - from < UTF8_LOOK_BYTES ? static_cast<int>(to - from) : UTF8_LOOK_BYTES;
     int got = read_at(in->fd, buffer, want, from);
@@ -149,11 +176,14 @@ constexpr int STDOUT_FD = 1;
 int read_block(input_files* in, unsigned char* buffer, bool* ended)
 {
     int count = read_input(in, buffer, RUN_BUFFER_SIZE, END_MARKER);
-    *ended = count < RUN_BUFFER_SIZE;
+    *ended = input_over(in);
     const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(count));
     if (marker != nullptr) {
         int data = static_cast<int>(static_cast<const unsigned char*>(marker) - buffer);
-        seek_file(in->fd, data + 1 - count, SEEK_CUR);  // the bytes after it all came from the current file
+        int after = count - data - 1;  // all from the current file
+        long long offset = seek_file(in->fd, -after, SEEK_CUR) - 1;
+        bool bytes_after = after > 0 || (offset >= 0 && has_bytes_left(in->fd));
+        found_marker(in, offset >= 0 ? offset : in->bytes_read - after - 1, bytes_after);
         count = data;
         *ended = true;
     }
@@ -163,7 +193,7 @@ int read_block(input_files* in, unsigned char* buffer, bool* ended)
 void write_out(const unsigned char* bytes, int count)
 {
     if (write_all(STDOUT_FD, bytes, count) != count)
-        fail_with(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
 }
 
 // The rest of the current file, a regular one, up to the size it has now,
@@ -177,28 +207,31 @@ bool sift_in_pieces(input_files* in, run_state* state, long long from, long long
         unsigned char second = 0;
         int got = read_at(in->fd, &second, 1, from);
         if (got < 0) {
-            give_up_current(in);
+            give_up_current(in, errno);
             return false;
         }
         if (got == 0)
             return false;
         if (second == END_MARKER) {
             seek_file(in->fd, from + 1, SEEK_SET);
+            found_marker(in, from, from + 1 < to);
             return true;
         }
         write_out(out, sift_runs(state, &second, 1, out));
         from++;
     }
-    sift_pieces pieces = {state, STDOUT_FD, false, false, -1};
-    bool read_failed = false;
-    work_in_pieces(pieces, in->fd, from, to, threads, &read_failed);
-    if (pieces.write_failed)
-        fail_with(WRITE_ERROR);
-    if (read_failed) {
-        give_up_current(in);
+    sift_pieces pieces = {state, STDOUT_FD, 0, false, -1, tell_what_was_found};
+    int read_error = 0;
+    work_in_pieces(pieces, in->fd, from, to, threads, &read_error);
+    if (pieces.write_error != 0)
+        fail(MSG_STDOUT_WRITE_ERROR, {}, pieces.write_error);
+    if (read_error != 0) {
+        give_up_current(in, read_error);
         return false;
     }
     seek_file(in->fd, pieces.ended ? pieces.marker + 1 : to, SEEK_SET);
+    if (pieces.ended)
+        found_marker(in, pieces.marker, pieces.marker + 1 < to);
     return pieces.ended;
 }
 
@@ -208,10 +241,11 @@ int main(int argc, char** argv)
 {
     prepare_std_streams();
     take_command_line(&argc, &argv);
+    start_messages("runsift");
     int answered = answer_help_or_version(argc, argv, "runsift", HELP, chosen_way_name(SIFT_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_file_operands(&argc, argv, USAGE))
+    if (!take_operands(&argc, argv, MSG_USAGE_RUNSIFT))
         return 1;
     binary_stdin();
 
@@ -228,13 +262,14 @@ int main(int argc, char** argv)
         if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
             look_at_start(&in, input, at, size);
             ended = sift_in_pieces(&in, &state, at, size, threads);
-            continue;
+        } else {
+            int count = read_block(&in, input, &ended);
+            write_out(output, sift_runs(&state, input, count, output));
         }
-        int count = read_block(&in, input, &ended);
-        write_out(output, sift_runs(&state, input, count, output));
+        tell_what_was_found();
     }
     write_out(output, finish_runs(&state, output));
     if (close(STDOUT_FD) != 0)
-        fail_with(WRITE_ERROR);
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return in.failed ? 1 : 0;
 }

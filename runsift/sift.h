@@ -7,8 +7,8 @@
 #ifndef RUNSIFT_SIFT_H
 #define RUNSIFT_SIFT_H
 
-#include "simd/cpu_features.h"
 #include "scan/sjis_scan.h"
+#include "simd/cpu_features.h"
 
 constexpr int RUN_BUFFER_SIZE = 196608;
 constexpr unsigned char END_MARKER = 0xFF;

@@ -3,10 +3,10 @@
 // eight at a time by byte shuffles, in registers.
 #include <immintrin.h>
 
-#include "simd/avx2.h"
-#include "scan/classes_avx2.h"
-#include "simd/cpu_features.h"
 #include "runsift/sift_plan.h"
+#include "scan/classes_avx2.h"
+#include "simd/avx2.h"
+#include "simd/cpu_features.h"
 
 namespace {
 

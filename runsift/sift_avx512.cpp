@@ -3,9 +3,9 @@
 // a byte and a place for a line end after it, and packed by one compress.
 #include <immintrin.h>
 
+#include "runsift/sift_plan.h"
 #include "scan/classes_avx512.h"
 #include "simd/cpu_features.h"
-#include "runsift/sift_plan.h"
 
 namespace {
 

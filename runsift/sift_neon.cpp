@@ -1,7 +1,7 @@
 // The Advanced SIMD way, for 64-bit ARM: the lead bytes of a block found 16
 // bytes at a time.
-#include "scan/classes_neon.h"
 #include "runsift/sift_pairs.h"
+#include "scan/classes_neon.h"
 
 int sift_runs_neon(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {

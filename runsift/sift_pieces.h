@@ -11,11 +11,12 @@
 #ifndef RUNSIFT_SIFT_PIECES_H
 #define RUNSIFT_SIFT_PIECES_H
 
+#include <cerrno>
 #include <cstring>
 
+#include "os/write_all.h"
 #include "pieces/file_pieces.h"
 #include "runsift/sift_plain.h"
-#include "os/write_all.h"
 
 struct sift_piece_result {
     bool has_pair;       // a whole pair, not only a lead byte left pending at its end
@@ -32,9 +33,10 @@ struct sift_pieces {
 
     run_state* state;
     int out_fd;
-    bool write_failed;
+    int write_error;  // the errno of the write that failed; 0: none
     bool ended;
     long long marker;
+    void (*after_output)();  // told of each output written; none when nullptr
 
     static bool may_start_after(unsigned char b)
     {
@@ -49,7 +51,7 @@ struct sift_pieces {
         return sift_output_bound(count) + 1;
     }
 
-    static int work(const unsigned char* in, int count, long long at, unsigned char* out, sift_piece_result* r)
+    int work(const unsigned char* in, int count, long long at, unsigned char* out, sift_piece_result* r) const
     {
         const void* found = std::memchr(in, END_MARKER, static_cast<std::size_t>(count));
         if (found != nullptr) {
@@ -100,8 +102,13 @@ struct sift_pieces {
 
     bool put(const unsigned char* bytes, int count)
     {
-        write_failed = write_all(out_fd, bytes, count) != count;
-        return !write_failed;
+        if (write_all(out_fd, bytes, count) != count) {
+            write_error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        if (after_output != nullptr)
+            after_output();
+        return true;
     }
 
     bool end_at(bool marker_found, long long at)

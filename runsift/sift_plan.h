@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "scan/block_walk.h"
 #include "runsift/sift_plain.h"
+#include "scan/block_walk.h"
 
 // What one block hands the next: whether the block's first byte is the
 // second byte of a pair that started in the last one, and the class of the

@@ -3,8 +3,8 @@
 // one by one, with no branch on the text.
 #include <cstring>
 
-#include "scan/classes_sse2.h"
 #include "runsift/sift_plan.h"
+#include "scan/classes_sse2.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #ifndef SCAN_CLASSES_AVX2_H
 #define SCAN_CLASSES_AVX2_H
 
-#include "simd/avx2.h"
-#include "simd/cpu_features.h"
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
+#include "simd/avx2.h"
+#include "simd/cpu_features.h"
 
 SUITE_AVX2 inline __m256i lead_bytes_256(__m256i v)
 {

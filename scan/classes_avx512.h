@@ -5,10 +5,10 @@
 #ifndef SCAN_CLASSES_AVX512_H
 #define SCAN_CLASSES_AVX512_H
 
-#include "simd/avx512.h"
-#include "simd/cpu_features.h"
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
+#include "simd/avx512.h"
+#include "simd/cpu_features.h"
 
 SUITE_AVX512 inline std::uint64_t lead_bytes_512(__m512i v)
 {

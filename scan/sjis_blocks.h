@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "simd/byte_words.h"
 #include "scan/sjis_scan.h"
 #include "scan/utf8_lines.h"
+#include "simd/byte_words.h"
 
 constexpr int SCAN_BLOCK = 64;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;

@@ -14,20 +14,6 @@
 
 #include <cstring>
 
-// The message that names such a line, after where it is (入力の, ファイル…の)
-// and its number: 行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 で
-// Shift-JISにしてください
-constexpr char UTF8_LINE_MESSAGE[] =
-    "\x8D\x73\x96\xDA\x82\xCDUTF-8\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
-    "iconv -c -f UTF-8 -t CP932 \x82\xC5Shift-JIS\x82\xC9\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n";
-
-// What names where the line is, before its number: 警告　ファイル + name +
-// の, or 警告　標準入力の, for a warning; the error of a program that
-// refuses the line names it on its own.
-constexpr char UTF8_FILE_WARNING[] = "\x8C\x78\x8D\x90\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8B";
-constexpr char UTF8_FILE_WARNING_END[] = "\x82\xCC";
-constexpr char UTF8_STDIN_WARNING[] = "\x8C\x78\x8D\x90\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xCC";
-
 // The bytes that begin a sequence of two to four bytes.
 constexpr unsigned char UTF8_LEAD_MIN = 0xC2;
 constexpr unsigned char UTF8_LEAD_MAX = 0xF4;

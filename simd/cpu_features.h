@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "messages/messages.h"
 #include "os/settings.h"
 
 // From the narrowest to the widest.
@@ -109,26 +110,33 @@ constexpr simd_name SIMD_NAMES[] = {
     {"neon", SIMD_BASELINE}, {"none", SIMD_NONE}, {"bytes", SIMD_NONE},       {"words", SIMD_NONE},
 };
 
-// The widest level that SUITE_SIMD allows: every level when it is unset;
-// when it names nothing, a warning, once a run, and every level.
-inline simd_level allowed_simd_level()
+namespace cpu_features_detail {
+
+inline simd_level level_of_setting()
 {
-    static int allowed = -1;  // a plain variable: a guarded local static would need the C++ runtime
-    if (allowed >= 0)
-        return static_cast<simd_level>(allowed);
-    allowed = SIMD_AVX512;
     const char* wanted = setting_value("SUITE_SIMD");
     if (wanted == nullptr)
         return SIMD_AVX512;
     char accepted[128] = "";
     for (const simd_name& n : SIMD_NAMES) {
         if (std::strcmp(wanted, n.name) == 0)
-            return static_cast<simd_level>(allowed = n.level);
+            return n.level;
         std::strcat(accepted, accepted[0] != '\0' ? " " : "");
         std::strcat(accepted, n.name);
     }
-    warn_of_setting("SUITE_SIMD", wanted, accepted);
+    say(MSG_SETTING_IGNORED, {"SUITE_SIMD", wanted, accepted});
     return SIMD_AVX512;
+}
+
+}  // namespace cpu_features_detail
+
+// The widest level that SUITE_SIMD allows: every level when it is unset;
+// when it names nothing, a warning, once a run, and every level. Asked
+// once, whichever thread asks first.
+inline simd_level allowed_simd_level()
+{
+    static const simd_level allowed = cpu_features_detail::level_of_setting();
+    return allowed;
 }
 
 // The widest level that a run may use.

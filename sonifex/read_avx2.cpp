@@ -2,8 +2,8 @@
 #include <immintrin.h>
 
 #include "simd/avx2.h"
-#include "sonifex/block_plan.h"
 #include "simd/cpu_features.h"
+#include "sonifex/block_plan.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The byte-at-a-time reading of the values, which every way must equal,
 // and the loop that reads the input a buffer at a time, handing each plain
 // stretch to the block way and reading the rest itself.
+#include <cerrno>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -9,27 +10,13 @@
 #include <unistd.h>
 #endif
 
-#include "simd/byte_words.h"
+#include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/interruptions.h"
-#include "messages/message_line.h"
+#include "simd/byte_words.h"
 #include "sonifex/reader.h"
 
 namespace {
-
-// 警告：入力データ数が最大値に達しました
-const char LIMIT_WARNING[] =
-    "\x8C\x78\x8D\x90\x81\x46\x93\xFC\x97\xCD\x83\x66\x81\x5B\x83\x5E\x90\x94\x82\xAA"
-    "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x92\x42\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
-// エラー　入力の%ld行%ld桁目が整数ではありません
-const char BAD_VALUE_BEFORE_LINE[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\xCC";
-const char BAD_VALUE_BEFORE_COLUMN[] = "\x8D\x73";
-const char BAD_VALUE_AFTER[] =
-    "\x8C\x85\x96\xDA\x82\xAA\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-// エラー　標準入力を読み込めません
-const char READ_ERROR[] =
-    "\x83\x47\x83\x89\x81\x5B\x81\x40\x95\x57\x8F\x80\x93\xFC\x97\xCD\x82\xF0"
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 
 constexpr int INPUT_BLOCK = 65536;
 constexpr int PAD = 8;  // zero bytes after the data: digits are read 8 at a time
@@ -44,7 +31,7 @@ struct byte_source {
     unsigned char block[INPUT_BLOCK + PAD];
     const unsigned char* end;
     long long block_offset;  // offset in the input of block[0]
-    bool failed;
+    int read_error;  // the errno of a read that failed; 0: none
     bool interrupted;
 };
 
@@ -78,12 +65,13 @@ long read_some(byte_source* src)
 // input, after a read error or after an interruption.
 const unsigned char* refill(byte_source* src)
 {
-    if (src->failed || src->interrupted)
+    if (src->read_error != 0 || src->interrupted)
         return nullptr;
     src->block_offset += src->end - src->block;
     long got = read_some(src);
     if (got < 0) {
-        src->failed = !src->interrupted;
+        if (!src->interrupted)
+            src->read_error = errno != 0 ? errno : EIO;
         got = 0;
     }
     src->end = src->block + got;
@@ -199,10 +187,7 @@ unsigned read_digits(byte_source* src, const unsigned char** at_byte)
 
 void report_bad_value(const place& at, long long where)
 {
-    char line[128];
-    std::snprintf(line, sizeof line, "%s%ld%s%lld%s", BAD_VALUE_BEFORE_LINE, at.line, BAD_VALUE_BEFORE_COLUMN,
-                  where - at.line_start + 1, BAD_VALUE_AFTER);
-    put_message_line(line);
+    say(MSG_NOT_A_NUMBER, {decimal_of(at.line).text, decimal_of(where - at.line_start + 1).text});
 }
 
 // The values after the last one that fits stay unread; a file gets back
@@ -227,7 +212,7 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
     src.end = src.block;
     src.block[0] = 0;
     src.block_offset = 0;
-    src.failed = false;
+    src.read_error = 0;
     src.interrupted = false;
     place at = {1, 0};
     const unsigned char* p = src.block;
@@ -252,19 +237,19 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
             return count;
         }
         unsigned value = read_digits(&src, &p);
-        if (p == nullptr && (src.failed || src.interrupted))
+        if (p == nullptr && (src.read_error != 0 || src.interrupted))
             break;  // the read error or the interruption cut the number short: its digits are not its value
         samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
         if (count == MAX_SAMPLES) {
-            put_message_line(LIMIT_WARNING);
+            say(MSG_SAMPLE_LIMIT);
             give_back(&src, p);
             return count;
         }
         if (p == nullptr)
             break;
     }
-    if (src.failed) {
-        put_message_line(READ_ERROR);
+    if (src.read_error != 0) {
+        say(MSG_STDIN_READ_ERROR, {}, src.read_error);
         *failed = true;
     }
     return count;

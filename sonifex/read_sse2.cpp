@@ -2,8 +2,8 @@
 // 16-byte registers.
 #include <emmintrin.h>
 
-#include "sonifex/block_plan.h"
 #include "simd/sse2.h"
+#include "sonifex/block_plan.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // of either byte order.
 #include <cstring>
 
-#include "sonifex/block_plan.h"
 #include "simd/byte_words.h"
+#include "sonifex/block_plan.h"
 
 namespace {
 

@@ -5,56 +5,53 @@
 // never sought, so a pipe or /dev/stdout works as the output. Its header
 // holds the number of samples, so it is written once the input has ended,
 // or the reading was interrupted.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/command_line.h"
+#include "messages/messages.h"
 #include "os/file_names.h"
 #include "os/interruptions.h"
-#include "messages/message_line.h"
+#include "os/std_streams.h"
 #include "sonifex/samples.h"
 #include "sonifex/wav_header.h"
-#include "os/std_streams.h"
 
 namespace {
 
-// 使い方　sonifex 出力ファイル名: the program's own message, for a wrong command line
-const char USAGE[] =
-    "\x8E\x67\x82\xA2\x95\xFB\x81\x40sonifex \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\n";
-// エラー　ファイル%sをオープンできません / エラー　ファイル%sに書き込めません
-const char FILE_ERROR[] = "\x83\x47\x83\x89\x81\x5B\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8B";
-const char CANNOT_OPEN[] =
-    "\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
-const char CANNOT_WRITE[] = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n";
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: sonifex FILE\n"
+    "Usage: sonifex [--] FILE\n"
     "Reads whitespace-separated decimal integers (an optional + or - and digits)\n"
     "from standard input and writes each, modulo 256, as one sample of an 8-bit\n"
     "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
 #if defined(_WIN32)
     "The file is created (or emptied) before any input is read, and written once\n"
-    "the input ends, as its header holds the length. Name a file: con is the\n"
-    "console, not standard output, and takes no WAV.\n"
+    "the input ends, as its header holds the length; FILE may be - for standard\n"
+    "output (con is the console, which takes no WAV). -- ends the options: a FILE\n"
+    "whose name starts with - is named after it, or as .\\-name.\n"
     "From the console, end the input with Ctrl-Z and Enter. Stopped while it reads\n"
     "(Ctrl-C, Ctrl-Break), it writes the samples read so far and ends as stopped.\n"
-    "FILE is a file name even when it starts with -: sonifex -h writes .\\-h.\n"
 #else
     "The file is created (or emptied) before any input is read, and written once\n"
-    "the input ends, as its header holds the length; /dev/stdout will do.\n"
+    "the input ends, as its header holds the length; FILE may be - for standard\n"
+    "output. -- ends the options: a FILE whose name starts with - is named after\n"
+    "it, or as ./-name.\n"
     "From a terminal, end the input with Ctrl-D. Stopped while it reads (Ctrl-C,\n"
     "SIGTERM, SIGHUP), it writes the samples read so far and ends as stopped.\n"
-    "FILE is a file name even when it starts with -: sonifex -h writes ./-h.\n"
 #endif
     "\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
+    "  --           end the options: the argument after it is FILE\n"
     "\n"
 #if defined(_WIN32)
-    "Messages are Shift-JIS (code page 932) text: in cmd, run chcp 932 first to\n"
-    "see them.\n"
+    "Messages are readable in a console whatever its code page, and Shift-JIS\n"
+    "(code page 932) text in files and pipes, which cmd shows after chcp 932.\n"
 #else
-    "Messages are Shift-JIS (code page 932) text. On a UTF-8 terminal read them\n"
-    "through iconv:  sonifex tone.wav < values.txt 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "Messages are UTF-8 at a UTF-8 terminal, and Shift-JIS (code page 932) text in\n"
+    "files and pipes:  sonifex tone.wav < values.txt 2>&1 | iconv -f CP932 -t UTF-8\n"
+    "SUITE_MESSAGES=utf-8 or sjis chooses anywhere.\n"
 #endif
     "Exit status: 0 when the file holds every value, 1 after an error message.\n"
 #if defined(_WIN32)
@@ -63,10 +60,22 @@ const char HELP[] =
     "See sonifex(1).\n";
 #endif
 
-// The message names the file, whatever the length of its name.
-int fail_on_file(const char* path, const char* what)
+// The output file, or standard output for "-", in binary.
+std::FILE* open_output(const char* path)
 {
-    put_message_line(FILE_ERROR, path, what);
+    if (std::strcmp(path, "-") != 0)
+        return fopen_name(path, true);
+    binary_stdout();
+    return stdout;
+}
+
+// The write error of the output, named as the user named it.
+int fail_to_write(const char* path, int error)
+{
+    if (std::strcmp(path, "-") == 0)
+        say(MSG_STDOUT_WRITE_ERROR, {}, error);
+    else
+        say(MSG_FILE_WRITE_ERROR, {path}, error);
     return 1;
 }
 
@@ -76,17 +85,25 @@ int main(int argc, char** argv)
 {
     prepare_std_streams();
     take_command_line(&argc, &argv);
+    start_messages("sonifex");
     int answered = answer_help_or_version(argc, argv, "sonifex", HELP, chosen_way_name(SAMPLE_WAYS));
     if (answered >= 0)
         return answered;
+    if (!take_operands(&argc, argv, MSG_USAGE_SONIFEX))
+        return 1;
     if (argc != 2) {
-        put_message_line(USAGE);
+        if (argc > 2)
+            say_refused_argument(argv[2], MSG_USAGE_SONIFEX);
+        else
+            say(MSG_USAGE_SONIFEX);
         return 1;
     }
     const char* path = argv[1];
-    std::FILE* out = fopen_name(path, true);
-    if (out == nullptr)
-        return fail_on_file(path, CANNOT_OPEN);
+    std::FILE* out = open_output(path);
+    if (out == nullptr) {
+        say(MSG_FILE_OPEN_ERROR, {path}, errno);
+        return 1;
+    }
 
     binary_stdin();
     static unsigned char samples[MAX_SAMPLES];
@@ -99,9 +116,11 @@ int main(int argc, char** argv)
 
     write_wav_header(count, out);
     std::fwrite(samples, 1, static_cast<std::size_t>(count), out);
-    bool write_failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || write_failed)
-        return fail_on_file(path, CANNOT_WRITE);
+    int write_error = std::ferror(out) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    if (std::fclose(out) != 0 && write_error == 0)
+        write_error = errno != 0 ? errno : EIO;
+    if (write_error != 0)
+        return fail_to_write(path, write_error);
     if (interrupted())
         end_as_interrupted();
     return input_failed ? 1 : 0;

@@ -38,10 +38,10 @@ protected:
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);
-        cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1};
-        bool read_failed = false;
-        work_in_pieces(pieces, in, 0, static_cast<long long>(content.size()), threads, &read_failed, size);
-        EXPECT_FALSE(read_failed);
+        cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1, false};
+        int read_error = 0;
+        work_in_pieces(pieces, in, 0, static_cast<long long>(content.size()), threads, &read_error, size);
+        EXPECT_EQ(read_error, 0);
         EXPECT_EQ(pieces.written, CORPUS_WRITTEN);
         close(in);
         close(out);

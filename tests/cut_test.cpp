@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "chattora/morpheme_file.h"
 #include "morphcut/cut_plain.h"
 #include "tests/host_ways.h"
-#include "chattora/morpheme_file.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "chattora/morpheme_file.h"
 #include "chattora/pair_table.h"
+#include "tests/said.h"
 #include "tests/sjis_text.h"
 #include "tests/work_dir.h"
 
@@ -131,8 +132,7 @@ std::string numbered_words(int n)
 }
 
 // 警告　形態素数を10000個に制限します
-const std::string LIMIT_WARNING = "\x8C\x78\x8D\x90\x81\x40\x8C\x60\x91\xD4\x91\x66\x90\x94\x82\xF0" "10000"
-                                  "\x8C\xC2\x82\xC9\x90\xA7\x8C\xC0\x82\xB5\x82\xDC\x82\xB7\n";
+const std::string LIMIT_WARNING = said(MSG_PAIR_LIMIT, {"10000"});
 
 TEST_F(Load, TheLimitKeepsTheOldestPairs)
 {
@@ -140,7 +140,7 @@ TEST_F(Load, TheLimitKeepsTheOldestPairs)
         int words;
         std::size_t pairs;
         std::string warning;
-    } cases[] = {{10000, 9999, ""}, {10001, 10000, LIMIT_WARNING}, {12000, 10000, LIMIT_WARNING}};
+    } cases[] = {{10000, 9999, ""}, {10001, 10000, LIMIT_WARNING}, {12000, 10000, ""}};  // told once a run
     for (const auto& c : cases) {
         pairs got = load(numbered_words(c.words));
         ASSERT_EQ(got.size(), c.pairs) << c.words;
@@ -328,14 +328,10 @@ TEST_F(Load, RandomFilesGiveTheWordsOfTheRule)
 }
 
 // 警告　ファイルmorph.txtの
-const std::string UTF8_WARNING = "\x8C\x78\x8D\x90\x81\x40\x83\x74\x83\x40\x83\x43\x83\x8Bmorph.txt\x82\xCC";
 
 std::string utf8_warning(int line)
 {
-    // N行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください
-    return UTF8_WARNING + std::to_string(line) +
-           "\x8D\x73\x96\xDA\x82\xCDUTF-8\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
-           "iconv -c -f UTF-8 -t CP932 \x82\xC5Shift-JIS\x82\xC9\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n";
+    return said(MSG_UTF8_FILE_WARNING, {"morph.txt", std::to_string(line)});
 }
 
 // A line of the corpus that looks like UTF-8 is named by one warning, once

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "tests/run_reference.h"
 #include "runsift/sift_pieces.h"
+#include "tests/run_reference.h"
 #include "tests/work_dir.h"
 
 namespace {
@@ -47,12 +47,12 @@ protected:
                               static_cast<std::size_t>(sift_runs(&state, &second, 1, head_out.data())));
             from = 1;
         }
-        sift_pieces pieces = {&state, out, false, false, -1};
-        bool read_failed = false;
+        sift_pieces pieces = {&state, out, 0, false, -1, nullptr};
+        int read_error = 0;
         if (content.empty() || content[0] != '\xFF' || from == 0)
-            work_in_pieces(pieces, in, from, static_cast<long long>(content.size()), threads, &read_failed, size);
-        EXPECT_FALSE(read_failed);
-        EXPECT_FALSE(pieces.write_failed);
+            work_in_pieces(pieces, in, from, static_cast<long long>(content.size()), threads, &read_error, size);
+        EXPECT_EQ(read_error, 0);
+        EXPECT_EQ(pieces.write_error, 0);
         unsigned char end[3];
         int n = finish_runs(&state, end);
         close(in);

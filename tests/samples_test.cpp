@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/host_ways.h"
 #include "sonifex/reader.h"
-#include "tests/sample_reference.h"
 #include "sonifex/samples.h"
+#include "tests/host_ways.h"
+#include "tests/sample_reference.h"
 #include "tests/work_dir.h"
 
 #if defined(_WIN32)

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runsift/sift_plain.h"
 #include "tests/host_ways.h"
 #include "tests/run_reference.h"
-#include "runsift/sift_plain.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "tests/sjis_text.h"
 #include "scan/utf8_lines.h"
+#include "tests/sjis_text.h"
 
 namespace {
 

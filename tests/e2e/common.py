@@ -134,8 +134,8 @@ def check_an_input_that_is_the_output(test, directory, output_of):
 
     def set_limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 22, 1 << 22))
-    file_error = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
-    stdin_error = sjis("エラー　標準入力を読み込めません\n")
+    file_error = sjis("エラー　ファイル") + a.encode() + sjis("は出力先と同じファイルです\n")
+    stdin_error = sjis("エラー　標準入力は出力先と同じファイルです\n")
     # (operands, standard input is a, message)
     for args, from_stdin, message in (([a, c], False, file_error), ([c, "-"], True, stdin_error)):
         with test.subTest(args=[os.path.basename(x) for x in args]):
@@ -155,6 +155,22 @@ def check_an_input_that_is_the_output(test, directory, output_of):
 
 def sjis(text):
     return text.encode("cp932")
+
+
+def to_sjis(file="入力.txt"):
+    """How a message tells the user to make a UTF-8 file Shift-JIS: with
+    iconv, or on Windows, which has none, with a line of PowerShell."""
+    if WINDOWS:
+        return ("PowerShellの [IO.File]::WriteAllText(\"$PWD\\sjis.txt\", (Get-Content -Raw -Encoding UTF8 " + file +
+                "), [Text.Encoding]::GetEncoding(932)) でShift-JISにしてください")
+    return "iconv -c -f UTF-8 -t CP932 でShift-JISにしてください"
+
+
+def refused(name, argument, usage):
+    """What a program says of an argument that it does not take, in one
+    write: the argument named, where help is, and its usage line."""
+    return (sjis("エラー　引数") + argument.encode() + sjis(f"は使えません。使い方は {name} --help で出ます\n") +
+            sjis(usage + "\n"))
 
 
 def fold(data):
@@ -228,10 +244,10 @@ def check_options_read_nothing(test, usage, version_text, stdin_bytes, **kwargs)
 def check_file_operands(test, name, sift):
     """A filter's options: "--" ends them, and every argument after it is a
     file, "-" still standard input; any other argument before it that starts
-    with "-" is refused with the usage line and the status 1, and nothing is
-    read: a file of that name is not even opened. `sift` is what the filter
-    makes of a text."""
-    usage = sjis(f"使い方　{name} [--] [ファイル名...]\n")
+    with "-" is refused, named before the usage line, with the status 1, and
+    nothing is read: a file of that name is not even opened. `sift` is what
+    the filter makes of a text."""
+    usage = f"使い方　{name} [--] [ファイル名...]" if name != "morphcut" else "使い方　morphcut [--sjis] [--] [ファイル名...]"
     text = sjis("漢字カナ。\n")
     with tempfile.TemporaryDirectory() as tmp:
         for file in ("-h", "--", "a", "--help"):
@@ -240,7 +256,8 @@ def check_file_operands(test, name, sift):
         for args in (["-h"], ["-x", "a"], ["a", "-h"], ["--help", "a"], ["--version", "--help"], ["-", "--x"]):
             with test.subTest(args=args):
                 result = run(args, text, cwd=tmp)
-                test.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", usage))
+                first = [a for a in args if a.startswith("-") and a != "-"][0]
+                test.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", refused(name, first, usage)))
         for args, files in ((["--", "-h", "--", "-"], 3), (["a", "--", "--help"], 2), (["--"], 1), (["./-h"], 1)):
             with test.subTest(args=args):
                 result = run(args, text, cwd=tmp)

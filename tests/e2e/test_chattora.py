@@ -17,13 +17,12 @@ SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n�
 FILE_ERROR = "エラー　ファイルmorph.txt"
 APPEND_OPEN_ERROR = sjis(FILE_ERROR + "のオープンに失敗しました\n")
 APPEND_WRITE_ERROR = sjis(FILE_ERROR + "に書き込めません\n")
-READ_OPEN_ERROR = sjis(FILE_ERROR + "がありません\n")
+MISSING_ERROR = sjis(FILE_ERROR + "がありません\n")
 READ_ERROR = sjis(FILE_ERROR + "を読み込めません\n")
 LOCK_ERROR = sjis(FILE_ERROR + "をロックできません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
-USAGE = sjis("使い方　chattora [--help | --version]\n")
 
 FIRST_TRANSCRIPT = sjis(
     "ぽにの：させよう．\n"
@@ -112,11 +111,12 @@ class FirstRuns(Run):
         with open(os.path.join(copy, "morph.txt"), "rb") as f:
             self.assertEqual(self.corpus_bytes(), fold_file(f.read()))
 
-    def test_a_corpus_over_the_limit_warns_before_every_utterance(self):
+    def test_a_corpus_over_the_limit_warns_once(self):
+        # every load uses the same first pairs: one warning says it all
         self.write_corpus(SEED_LINES * 1500)  # 10500 words
         result = self.run_in()
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stderr, LIMIT_WARNING * 20)
+        self.assertEqual(result.stderr, LIMIT_WARNING)
         self.assert_complete(result.stdout)
         self.assertTrue(self.corpus_bytes().startswith(SEED_LINES * 1500 + SEED_LINES))
 
@@ -126,8 +126,7 @@ class WrongEncoding(Run):
         corpus = SEED_LINES * 3 + "人工知能\n".encode("utf-8") + SEED_LINES
         self.write_corpus(corpus)
         result = self.run_in()
-        warning = sjis("警告　ファイルmorph.txtの22行目はUTF-8のテキストです。"
-                       "iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+        warning = sjis("警告　ファイルmorph.txtの22行目はUTF-8のテキストです。" + common.to_sjis("morph.txt") + "\n")
         self.assertEqual((result.returncode, result.stderr), (0, warning))
         self.assert_complete(result.stdout)
         self.assertEqual(self.corpus_bytes(), corpus + self.stored_by(result.stdout))
@@ -144,7 +143,7 @@ class EndlessWalks(Run):
         self.write_corpus(sjis("漢字\nカナ\nひらがな\n") * 3400)  # 10200 words, no full stop
         result = self.run_in()
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stderr, (LIMIT_WARNING + ENDLESS_WARNING) * 20)
+        self.assertEqual(result.stderr, LIMIT_WARNING + ENDLESS_WARNING * 20)
         self.assert_complete(result.stdout)
 
     @posix_only
@@ -212,10 +211,11 @@ class Failures(Run):
             os.mkdir(copies)
             command = common.program_copy(copies)
             kwargs["user"] = nobody
-        # a corpus that cannot be learned from is never grown, run after run
+        # a corpus that cannot be learned from is never grown, run after
+        # run; it is there, and is not called missing
         for _ in range(3):
             result = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=60, **kwargs)
-            self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_OPEN_ERROR))
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", READ_ERROR))
         os.chmod(self.corpus, 0o600)
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
@@ -277,7 +277,7 @@ class Faults(Run):
                     self.assertEqual(corpus, SEED_LINES * 1500)
                     continue
                 self.assertEqual(result.returncode, 0)
-                self.assertEqual(result.stderr, LIMIT_WARNING * 20 if fd == 0 else b"")
+                self.assertEqual(result.stderr, LIMIT_WARNING if fd == 0 else b"")
                 self.assert_complete(result.stdout)
                 utterances = [line[len(PERSONA):] for line in result.stdout.split(b"\n")[:19]]
                 self.assertEqual(corpus, SEED_LINES * 1501 + b"".join(map(stored_bytes, utterances)))
@@ -288,7 +288,7 @@ class Faults(Run):
         writes = writes_to_stderr([], cwd=self.dir)
         if writes is None:
             self.skipTest("strace is not installed")
-        self.assertEqual(writes, [LIMIT_WARNING] * 20)
+        self.assertEqual(writes, [LIMIT_WARNING])
         os.remove(self.corpus)
         os.mkdir(self.corpus)
         self.assertEqual(writes_to_stderr([], cwd=self.dir), [APPEND_OPEN_ERROR])
@@ -360,7 +360,7 @@ class InjectedFaults(Run):
                         self.assertEqual((result.stderr, corpus), (b"", complete))
                         continue
                     self.assertEqual(result.returncode, 1)
-                    self.assertIn(result.stderr, (APPEND_OPEN_ERROR, APPEND_WRITE_ERROR, READ_OPEN_ERROR, READ_ERROR))
+                    self.assertIn(result.stderr, (APPEND_OPEN_ERROR, APPEND_WRITE_ERROR, MISSING_ERROR, READ_ERROR))
                     self.assertTrue(complete.startswith(corpus), corpus[len(start):])
                     self.assertTrue(corpus == start or corpus.endswith(b"\n"))
 
@@ -497,7 +497,9 @@ class Options(Run):
                     else:
                         self.write_corpus(corpus)
                     result = self.run_in(args=args)
-                    self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", USAGE))
+                    named = args[1] if args[0] == "--help" else args[0]
+                    message = common.refused("chattora", named, "使い方　chattora [--help | --version]")
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
                     self.assertEqual(os.listdir(self.dir), [] if corpus is None else ["morph.txt"])
                     if corpus is not None:
                         self.assertEqual(self.corpus_bytes(), corpus)

@@ -82,6 +82,19 @@ class CmdPipes(unittest.TestCase):
                 self.cmd(f"set SUITE_THREADS={threads}&& morphcut.exe big.txt > new.txt && morphcut.exe big.txt >> new.txt")
                 self.assertEqual(self.file("new.txt"), cut * 2)
 
+    def test_a_message_comes_between_the_outputs_of_the_files(self):
+        # the C runtime would hold standard error back when it is a file
+        with open(os.path.join(self.dir, "k.txt"), "wb") as f:
+            f.write(sjis("漢字カナ。\r\n人工知能\r\n"))
+        error = crlf(sjis("エラー　ファイルnosuchをオープンできません\n"))
+        cases = [("morphcut.exe", crlf(sjis("漢字\nカナ\n。\n人工知能\n"))), ("runsift.exe", sjis("漢字カ\r\nナ\r\n人工知能"))]
+        for program, output in cases:
+            with self.subTest(program):
+                line = f"{program} k.txt nosuch k.txt > mix.txt 2>&1"
+                result = subprocess.run([*self.wine, "cmd", "/c", line], cwd=self.dir, capture_output=True, timeout=120)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(self.file("mix.txt"), output + error + output)
+
     def test_the_transcript_through_a_pipe(self):
         self.cmd("chattora.exe | runsift.exe > out.txt")
         self.assertEqual(self.file("out.txt"), crlf(reference_runs(FIRST_TRANSCRIPT)))

@@ -101,8 +101,13 @@ class Lines(unittest.TestCase):
         self.assertEqual(run([], b"\n".join(lines_in)).stdout, apart)
 
 
-def utf8_error(line):
-    return sjis(f"エラー　入力の{line}行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+def utf8_error(line, path=None):
+    """The refusal of a line of UTF-8, named by its file (standard input
+    when there is none) and its line there."""
+    where = sjis("ファイル") + path.encode() + sjis("の") if path else sjis("標準入力の")
+    advice = sjis(common.to_sjis("%s")).replace(b"%s", path.encode()) if path else sjis(common.to_sjis())
+    return (sjis("エラー　") + where + sjis(f"{line}行目はUTF-8のテキストです。") + advice +
+            sjis("（Shift-JISのままなら --sjis で切れます）\n"))
 
 
 class WrongEncoding(unittest.TestCase):
@@ -136,7 +141,7 @@ class WrongEncoding(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(result.stdout, lines("", "、", b"\xE0\xA0\x89\x40") + self.SJIS_MORPHEMES)
 
-    def test_the_lines_are_counted_across_the_files(self):
+    def test_the_line_is_named_by_its_file_and_its_line_there(self):
         with tempfile.TemporaryDirectory() as tmp:
             a = os.path.join(tmp, "a")
             b = os.path.join(tmp, "b")
@@ -146,7 +151,33 @@ class WrongEncoding(unittest.TestCase):
                 f.write(self.SJIS_LINE + "カナ\n".encode("utf-8"))
             result = run([a, b])
             self.assertEqual((result.returncode, result.stdout, result.stderr),
-                             (1, self.SJIS_MORPHEMES * 3, utf8_error(4)))
+                             (1, self.SJIS_MORPHEMES * 3, utf8_error(2, b)))
+            # a line that begins in one file and ends in the next is the next one's first
+            with open(a, "wb") as f:
+                f.write(self.SJIS_LINE + "カナ".encode("utf-8"))
+            with open(b, "wb") as f:
+                f.write("です\n".encode("utf-8"))
+            result = run([a, b])
+            self.assertEqual((result.returncode, result.stdout, result.stderr),
+                             (1, self.SJIS_MORPHEMES, utf8_error(1, b)))
+
+    def test_sjis_says_that_every_line_is_shift_jis(self):
+        # 縺。 is E3 81 81 42, valid UTF-8 for ぁB; --sjis cuts it, in a file
+        # in pieces on threads as well
+        looks_utf8 = sjis("縺。") + b"\n"
+        self.assertEqual(run([], looks_utf8).returncode, 1)
+        result = run(["--sjis"], looks_utf8)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, lines("縺", "。"), b""))
+        text = self.SJIS_LINE * 100000 + "人工知能です。\n".encode("utf-8") + self.SJIS_LINE
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "in")
+            with open(path, "wb") as f:
+                f.write(text)
+            for threads in ("1", "4"):
+                with self.subTest(threads=threads):
+                    result = run(["--sjis", "--", path], env=dict(os.environ, SUITE_THREADS=threads))
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertEqual(result.stdout, expected(text))
 
 
 class Files(unittest.TestCase):
@@ -231,7 +262,7 @@ class Pieces(common.InTempFolder):
         ]
         for name, data, utf8_line, stop in cases:
             path = self.file("in", data)
-            want = (1, expected(data[:stop]), utf8_error(utf8_line)) if utf8_line else (0, expected(data), b"")
+            want = (1, expected(data[:stop]), utf8_error(utf8_line, path)) if utf8_line else (0, expected(data), b"")
             for threads in (1, 2, 4):
                 with self.subTest(name, threads=threads):
                     self.assert_run(self.run_with(threads, [path]), *want)
@@ -246,8 +277,7 @@ class Pieces(common.InTempFolder):
         for threads in (1, 4):
             with self.subTest(threads=threads):
                 self.assert_run(self.run_with(threads, [a, b]), 0, expected(joined), b"")
-                self.assert_run(self.run_with(threads, [a, b, c]), 1, expected(joined),
-                                utf8_error(joined.count(b"\n") + 1))
+                self.assert_run(self.run_with(threads, [a, b, c]), 1, expected(joined), utf8_error(1, c))
 
     @posix_only
     def test_reading_starts_at_the_offset_and_leaves_it_at_the_end(self):
@@ -317,7 +347,7 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"morphcut {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "morphcut [--] [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "morphcut [--sjis] [--] [FILE]...", version, sjis("漢字"))
 
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")

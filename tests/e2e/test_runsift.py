@@ -10,6 +10,13 @@ from common import posix_only, run, run_with_closed, run_with_faults, sjis, writ
 
 ERROR = "エラー　"
 READ_ERROR = sjis(ERROR + "標準入力を読み込めません\n")
+
+
+def ends_at_ff(byte, path=None):
+    """The warning that a 0xFF at `byte` (from 1) of the file, or of
+    standard input, ends the input before its end."""
+    where = sjis("ファイル") + path.encode() + sjis("の") if path else sjis("標準入力の")
+    return sjis("警告　") + where + sjis(f"{byte}バイト目の0xFFで入力を終えます。その後は読みません\n")
 WRITE_ERROR = sjis(ERROR + "標準出力に書き込めません\n")
 # (input, expected output), both as text; "\n" in the output is the line end
 # that runsift writes where a run gives way to another class.
@@ -102,13 +109,33 @@ class Files(common.InTempFolder):
         self.assertEqual(result.stderr, sjis("エラー　ファイル") + shown + sjis("をオープンできません\n"))
 
 
+class EndMarker(common.InTempFolder):
+    """A 0xFF byte ends the input, as the real end does; a warning says so
+    when bytes read after it, or files named after its own, are left out.
+    Nothing more is read to find out."""
+
+    def test_the_first_0xff_ends_the_input(self):
+        ff = self.file("ff.sjis", b"ABC\xff\n")
+        b = self.file("b.sjis", sjis("漢字"))
+        cases = [
+            ("bytes after it", [], sjis("漢字") + b"\xFF" + sjis("カナ"), sjis("漢字"), ends_at_ff(5)),
+            ("files after it", [ff, b], b"", b"", ends_at_ff(4, ff)),
+            ("bytes after it in a file", [ff], b"", b"", ends_at_ff(4, ff)),
+            ("the last byte of a pipe", [], sjis("漢字") + b"\xFF", sjis("漢字"), b""),
+            ("a lead byte before it pairs with it", [], sjis("漢") + b"\x8A\xFF", sjis("漢") + b"\x8A\xFF", b""),
+        ]
+        for name, args, stdin, output, warning in cases:
+            with self.subTest(name):
+                result = run(args, stdin)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, output, warning))
+
+
 class Malformed(unittest.TestCase):
     CASES = [
         ("lone kanji lead at the end pairs with the end marker",
          sjis("漢字") + b"\x8A", sjis("漢字") + b"\x8A\xFF"),
         ("lone lead below kanji at the end is dropped",
          sjis("漢字") + b"\x83", sjis("漢字") + b"\n"),
-        ("0xFF ends the input", sjis("漢字") + b"\xFF" + sjis("カナ"), sjis("漢字")),
         ("0x1A is a single byte like any other", sjis("漢字") + b"\x1A" + sjis("カナ漢字"), sjis("漢字カ\nナ漢\n字")),
         ("zero byte is a single byte", sjis("漢") + b"\x00" + sjis("字"), sjis("漢字")),
         ("stray 0x80 swallows the first byte of a kanji", b"\x80" + sjis("漢字"), sjis("字")),
@@ -214,6 +241,7 @@ class Pieces(common.InTempFolder):
     def run_file(args, env, stdin):
         result = subprocess.run([common.PROGRAM, *args], stdin=stdin, capture_output=True, timeout=60, env=env)
         result.stdout = common.fold(result.stdout)
+        result.stderr = common.fold(result.stderr)
         return result
 
     # three and a half pieces, with a lead byte as the last byte of each
@@ -252,8 +280,10 @@ class Pieces(common.InTempFolder):
             for threads in (1, 4):
                 with self.subTest(at=at, threads=threads), open(path, "rb") as f:
                     result = self.run_with(threads, [path, missing])
-                    self.assertEqual((result.returncode, result.stdout, result.stderr), (0, reference_runs(data), b""))
-                    self.run_with(threads, stdin=f)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (0, reference_runs(data), ends_at_ff(at + 1, path)))
+                    result = self.run_with(threads, stdin=f)
+                    self.assertEqual(result.stderr, ends_at_ff(at + 1) if at + 1 < len(data) else b"")
                     self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), at + 1)
 
     def test_a_pair_across_two_files_and_a_run_through_them(self):
@@ -279,7 +309,10 @@ class Pieces(common.InTempFolder):
 
 
 def utf8_warning(where, line):
-    return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。iconv -c -f UTF-8 -t CP932 でShift-JISにしてください\n")
+    """The warning of a line of UTF-8 in a file (ファイル and its name) or in
+    standard input (標準入力)."""
+    advice = common.to_sjis(where[len("ファイル"):]) if where.startswith("ファイル") else common.to_sjis()
+    return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。{advice}\n")
 
 
 class WrongEncoding(common.InTempFolder):
@@ -309,7 +342,7 @@ class WrongEncoding(common.InTempFolder):
             ("a line cut off where the look ends, judged so far", [e], b"", utf8_warning("ファイル" + e, lines + 2)),
             ("Shift-JIS that is valid UTF-8", [], sjis("ﾊｲ\n") + b"\xE0\xA0\x89\x40\n", b""),
             ("a line past the start of a file", [d[:-1] + "f"], b"", b""),
-            ("a line after the end marker", [], self.SJIS + b"\xFF" + self.UTF8, b""),
+            ("a line after the end marker", [], self.SJIS + b"\xFF" + self.UTF8, ends_at_ff(len(self.SJIS) + 1)),
         ]
         self.file("f", big + self.UTF8)
         for name, args, stdin, warning in cases:

@@ -14,7 +14,7 @@ import common
 from common import posix_only, run, run_with_closed, run_with_faults, sjis, writes_to_stderr
 
 MAX_SAMPLES = 320000
-USAGE = sjis("使い方　sonifex 出力ファイル名\n")
+USAGE = sjis("使い方　sonifex [--] 出力ファイル名\n")
 LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
@@ -111,11 +111,29 @@ class Values(Workdir):
         with open(os.path.join(self.tmp.name, "音.wav"), "rb") as f:
             self.assertEqual(f.read(), wav([1, 2]))
 
-    def test_an_argument_starting_with_a_minus_is_a_file_name(self):
-        result = run(["-o"], b"9", cwd=self.tmp.name)
-        self.assertEqual(result.returncode, 0)
-        with open(os.path.join(self.tmp.name, "-o"), "rb") as f:
-            self.assertEqual(f.read(), wav([9]))
+    def test_dashes_as_the_other_programs_take_them(self):
+        # "-" is standard output, "--" ends the options, and any other
+        # argument that starts with "-" is refused: a file of that name is
+        # left as it was, and nothing is read
+        notes = os.path.join(self.tmp.name, "-x")
+        with open(notes, "wb") as f:
+            f.write(b"my notes\n")
+        for args in (["-x"], ["-v"], ["--hlep"], ["-x", "--"]):
+            with self.subTest(args=args):
+                result = run(args, b"1 2 3", cwd=self.tmp.name)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (1, b"", common.refused("sonifex", args[0], "使い方　sonifex [--] 出力ファイル名")))
+                self.assertEqual(sorted(os.listdir(self.tmp.name)), ["-x"])
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), b"my notes\n")
+        for args, written in ((["--", "-x"], "-x"), (["./-x"], "-x"), (["--", "--"], "--")):
+            with self.subTest(args=args):
+                result = run(args, b"9", cwd=self.tmp.name)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                with open(os.path.join(self.tmp.name, written), "rb") as f:
+                    self.assertEqual(f.read(), wav([9]))
+        result = run(["-"], b"1 2 3", cwd=self.tmp.name)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, wav([1, 2, 3]), b""))
 
     @posix_only
     def test_the_output_may_be_a_pipe(self):
@@ -198,10 +216,12 @@ class Arguments(Workdir):
     def test_wrong_number_of_arguments(self):
         with open(self.out, "wb") as f:
             f.write(b"untouched")
-        for args in ([], ["new.wav", "second.wav"], [self.out, "x"]):
+        usage = "使い方　sonifex [--] 出力ファイル名"
+        for args, message in (([], USAGE), (["--"], USAGE), (["new.wav", "second.wav"], common.refused("sonifex", "second.wav", usage)),
+                              ([self.out, "x"], common.refused("sonifex", "x", usage))):
             with self.subTest(args=args):
                 result = run(args, b"1 2", cwd=self.tmp.name)
-                self.assertEqual((result.returncode, result.stderr), (1, USAGE))
+                self.assertEqual((result.returncode, result.stderr), (1, message))
                 self.assertEqual(os.listdir(self.tmp.name), ["out.wav"])
                 self.assertEqual(self.written(), b"untouched")
 
@@ -371,7 +391,10 @@ class Faults(Workdir):
     @posix_only
     def test_each_message_is_one_write(self):
         missing = os.path.join(self.tmp.name, "no", "x.wav")
+        # a name longer than any buffer that a message is built in
+        long_name = os.path.join(self.tmp.name, "no", "n" * 600 + ".wav")
         cases = [
+            ([long_name], b"", open_error(long_name)),
             ([self.out], b"1 2 x", bad_value(1, 5)),
             ([self.out], LIMIT_INPUT, LIMIT_WARNING),
             ([missing], b"", open_error(missing)),
@@ -402,7 +425,7 @@ class Options(Workdir):
         source = os.path.join(self.tmp.name, "in.txt")
         with open(source, "wb") as f:
             f.write(b"1 2 3\n")
-        common.check_options_read_nothing(self, "sonifex FILE", version, b"1 2 3\n", stdin_file=source,
+        common.check_options_read_nothing(self, "sonifex [--] FILE", version, b"1 2 3\n", stdin_file=source,
                                           cwd=self.tmp.name)
         self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
 
@@ -415,10 +438,6 @@ class Options(Workdir):
         self.assertEqual(result.returncode, 0)
         with open(os.path.join(self.tmp.name, "--help"), "rb") as f:
             self.assertEqual(f.read(), wav([5]))
-        # any other argument that looks like an option is a file name, as before
-        self.assertEqual(run(["-h"], b"6", cwd=self.tmp.name).returncode, 0)
-        with open(os.path.join(self.tmp.name, "-h"), "rb") as f:
-            self.assertEqual(f.read(), wav([6]))
 
 
 if __name__ == "__main__":

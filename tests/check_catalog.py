@@ -1,0 +1,136 @@
+"""The message catalog against what is made from it and what tells of it:
+every character of its texts has its row in the table of Shift-JIS bytes,
+each row as code page 932 has it; each man page's DIAGNOSTICS lists the
+messages of its program, each with its English; the README's tables of
+messages hold no message but the catalog's, and every message of it.
+
+Arguments: the C++ compiler (its preprocessor reads the catalog as the
+build does), the top of the source tree."""
+import ast
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+COMPILER = None
+SOURCE = None
+PROGRAMS = ("sonifex", "chattora", "morphcut", "runsift")
+GAP = "…"  # where an argument goes, in every kind of text
+
+
+def catalog(windows=False):
+    """The messages as the build of one kind of host reads them: a list of
+    (name, kind, programs, text, english)."""
+    marker = '#define MESSAGE(name, kind, programs, text, english) @@ name @|@ kind @|@ programs @|@ text @|@ english @@\n'
+    source = marker + '#include "messages/catalog.def"\n'
+    args = [COMPILER, "-E", "-P", "-x", "c++", "-I", SOURCE, "-"] + (["-D_WIN32"] if windows else ["-U_WIN32"])
+    out = subprocess.run(args, input=source.encode(), capture_output=True, check=True).stdout.decode("utf-8")
+    messages = []
+    for entry in re.findall(r"@@(.*?)@@", out, flags=re.S):
+        name, kind, programs, text, english = [part.strip() for part in entry.split("@|@")]
+        # adjacent C string literals join as Python's do, with the same escapes
+        messages.append((name, kind, ast.literal_eval(programs).split(), ast.literal_eval(text),
+                         ast.literal_eval(english)))
+    return messages
+
+
+def table():
+    """The rows of the table: {code point: bytes}, in their order."""
+    with open(os.path.join(SOURCE, "messages", "sjis_table.h"), encoding="utf-8") as f:
+        text = f.read()
+    return [(int(cp, 16), bytes([int(a, 16), int(b, 16)]))
+            for cp, a, b in re.findall(r"\{0x([0-9A-F]+), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}", text)]
+
+
+def with_gaps(text):
+    return re.sub(r"%[1-9]", GAP, text)
+
+
+def pattern(text):
+    """A catalog text as the docs may show it: each argument a gap, or what
+    the program puts there (morph.txt, 10000)."""
+    return "".join(re.escape(part) if k % 2 == 0 else ".+?" for k, part in enumerate(re.split(r"(%[1-9])", text)))
+
+
+def matching(texts, shown):
+    """The catalog texts that none of the lines shown matches, and the lines
+    shown that match none of the texts."""
+    unmatched = [t for t in texts if not any(re.fullmatch(pattern(t), line) for line in shown)]
+    strays = [line for line in shown if not any(re.fullmatch(pattern(t), line) for t in texts)]
+    return unmatched, strays
+
+
+def roff_text(line):
+    """A line of a man page as it reads, arguments as gaps."""
+    line = re.sub(r"\\f[IB](.*?)\\f[PR]", lambda m: GAP if "\\fI" in m.group(0) else m.group(1), line)
+    return (line.replace("\\-", "-").replace("\\(lq", "\u201c").replace("\\(rq", "\u201d").replace("\\e", "\\")
+            .replace("\\(em", "\u2014"))
+
+
+def man_diagnostics(program):
+    """The messages that the man page's DIAGNOSTICS lists, each the line
+    after a .TP, and the whole section as it reads."""
+    with open(os.path.join(SOURCE, program, program + ".1"), encoding="utf-8") as f:
+        page = f.read()
+    section = page.split(".SH DIAGNOSTICS\n", 1)[1].split("\n.SH ", 1)[0]
+    lines = section.split("\n")
+    listed = [roff_text(lines[k + 1]) for k, line in enumerate(lines) if line == ".TP"]
+    return listed, roff_text(" ".join(lines))
+
+
+class Table(unittest.TestCase):
+    def test_every_character_has_its_row_as_code_page_932_has_it(self):
+        rows = table()
+        self.assertEqual([cp for cp, _ in rows], sorted(set(cp for cp, _ in rows)), "in ascending order, once each")
+        for cp, sjis in rows:
+            self.assertEqual(chr(cp).encode("cp932"), sjis, f"U+{cp:04X}")
+        used = set()
+        for windows in (False, True):
+            for _, _, _, text, _ in catalog(windows):
+                used |= {ord(c) for c in text if ord(c) >= 0x80}
+        have = {cp for cp, _ in rows}
+        missing = sorted(used - have)
+        self.assertEqual(missing, [], "rows to add: " + " ".join(
+            f"{{0x{cp:04X}, 0x{chr(cp).encode('cp932')[0]:02X}, 0x{chr(cp).encode('cp932')[1]:02X}}},  // {chr(cp)}"
+            for cp in missing))
+        self.assertEqual(sorted(have - used), [], "rows that no text uses")
+
+
+class ManPages(unittest.TestCase):
+    def test_each_page_lists_the_messages_of_its_program_with_their_english(self):
+        messages = catalog()
+        for program in PROGRAMS:
+            with self.subTest(program):
+                listed, section = man_diagnostics(program)
+                own = [m for m in messages if program in m[2]]
+                self.assertEqual(matching([m[3] for m in own], listed), ([], []))
+                for name, _, _, _, english in own:
+                    self.assertRegex(section, "\u201c" + pattern(english) + "\u201d", name)
+
+
+class Readme(unittest.TestCase):
+    def test_the_tables_of_messages_hold_the_catalog(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        # a table whose header names a message, its second column the text
+        shown = set()
+        for table_text in re.findall(r"\| status \| message[^\n]*\n\|[-| ]+\n((?:\|[^\n]*\n)+)", readme):
+            for row in table_text.strip("\n").split("\n"):
+                cell = row.split(" | ")[1].strip()
+                if cell != "none":
+                    shown.add(re.sub(r"\*[^*]+\*", GAP, cell.replace("\\|", "|")))
+        unmatched, strays = matching([m[3] for m in catalog()], sorted(shown))
+        self.assertEqual(strays, [], "in the README, not in the catalog")
+        self.assertEqual(unmatched, [], "in the catalog, not in the README")
+
+
+def main():
+    global COMPILER, SOURCE
+    COMPILER = sys.argv.pop(1)
+    SOURCE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
