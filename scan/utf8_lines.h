@@ -1,18 +1,26 @@
 // Lines that look like UTF-8, to tell a user who forgot to convert a text to
 // Shift-JIS before the programs take it as such.
 //
-// A line looks like UTF-8 when it is valid UTF-8 and holds at least one
-// three-byte sequence whose first byte is E3 to E9, where UTF-8 puts kana
-// and kanji. Shift-JIS almost never is valid UTF-8 with a byte of 0x80 or
-// more: its kanji, kana and marks begin with bytes that UTF-8 only has after
-// a first byte, so a Shift-JIS line fails the test within a byte or two, and
-// the rest of it is skipped. The rare Shift-JIS that happens to be valid
-// UTF-8 (a line of half-width katakana, a kanji pair such as E0 A0 89 40)
-// holds no such three-byte sequence.
+// A line looks like UTF-8 when it is valid UTF-8 and holds at least two
+// three-byte sequences whose first byte is E3 to E9, where UTF-8 puts kana
+// and kanji: two Japanese characters. Shift-JIS almost never is valid UTF-8
+// with a byte of 0x80 or more: its kanji, kana and marks begin with bytes
+// that UTF-8 only has after a first byte, so a Shift-JIS line fails the test
+// within a byte or two, and the rest of it is skipped. The rare Shift-JIS
+// that happens to be valid UTF-8 holds one such sequence at most: a level-2
+// kanji whose bytes begin one (縺, E3 81) with the first byte of what follows
+// it (。, 81 42) is the bytes of ぁ and an ASCII B; two in one line, with
+// nothing else of 0x80 or above (no hiragana, no level-1 kanji with a
+// second byte of 0x80 or more), is what real text almost never holds. A
+// UTF-8 line with one Japanese character may pass: its bytes can be real
+// Shift-JIS.
 #ifndef SCAN_UTF8_LINES_H
 #define SCAN_UTF8_LINES_H
 
 #include <cstring>
+
+// The Japanese characters that make a valid line UTF-8.
+constexpr int CJK_SEQUENCES = 2;
 
 // The bytes that begin a sequence of two to four bytes.
 constexpr unsigned char UTF8_LEAD_MIN = 0xC2;
@@ -23,7 +31,7 @@ struct utf8_watch {
     bool begun;          // a byte of it has been given
     bool high;           // a byte of 0x80 or above
     bool valid;          // it is valid UTF-8 so far
-    bool cjk;            // it holds a sequence that begins with E3 to E9
+    int cjk;             // the sequences in it that begin with E3 to E9, up to CJK_SEQUENCES
     bool in_cjk;         // the sequence being read began so
     int need;            // continuation bytes still to come
     unsigned char lo;    // the range of the next one
@@ -33,7 +41,7 @@ struct utf8_watch {
     int found_at;        // where it begins in the bytes last given; -1: before them
 };
 
-constexpr utf8_watch UTF8_WATCH_START = {1, false, false, true, false, false, 0, 0x80, 0xBF, 0, 0, -1};
+constexpr utf8_watch UTF8_WATCH_START = {1, false, false, true, 0, false, 0, 0x80, 0xBF, 0, 0, -1};
 
 namespace utf8_lines_detail {
 
@@ -46,8 +54,8 @@ inline void next_byte(utf8_watch* w, unsigned char b)
         }
         w->lo = 0x80;
         w->hi = 0xBF;
-        if (--w->need == 0 && w->in_cjk)
-            w->cjk = true;
+        if (--w->need == 0 && w->in_cjk && w->cjk < CJK_SEQUENCES)
+            w->cjk++;
         return;
     }
     if (b < 0x80)
@@ -68,7 +76,7 @@ inline void next_byte(utf8_watch* w, unsigned char b)
 
 inline bool line_looks_utf8(const utf8_watch* w)
 {
-    return w->valid && w->need == 0 && w->cjk;
+    return w->valid && w->need == 0 && w->cjk == CJK_SEQUENCES;
 }
 
 }  // namespace utf8_lines_detail
@@ -99,7 +107,7 @@ inline void watch_utf8(utf8_watch* watch, const unsigned char* bytes, int count)
             w.found_at = w.line_at;
             break;
         }
-        w = {w.line + 1, false, false, true, false, false, 0, 0x80, 0xBF, i, 0, -1};
+        w = {w.line + 1, false, false, true, 0, false, 0, 0x80, 0xBF, i, 0, -1};
     }
     *watch = w;
 }
@@ -109,7 +117,7 @@ inline void watch_utf8(utf8_watch* watch, const unsigned char* bytes, int count)
 // be judged any more is passed by with pass_line().
 inline bool line_so_far_looks_utf8(const utf8_watch* w)
 {
-    return w->valid && w->cjk;
+    return w->valid && w->cjk + static_cast<int>(w->need > 0 && w->in_cjk) >= CJK_SEQUENCES;
 }
 
 inline void pass_line(utf8_watch* w)

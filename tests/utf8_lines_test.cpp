@@ -36,12 +36,16 @@ TEST(Utf8Lines, WhichLinesLookLikeUtf8)
         {"UTF-8 of no kana or kanji", "caf\xC3\xA9 \xE2\x80\x93 na\xC3\xAFve", false},  // café – naïve
         {"half-width katakana in Shift-JIS, valid UTF-8", "\xCA\xB2", false},               // ﾊｲ
         {"a rare kanji pair in Shift-JIS, valid UTF-8", "\xE0\xA0\x89\x40", false},
-        {"kana in UTF-8 with one byte of Shift-JIS", "\xE3\x81\x82\x82\xA0", false},
-        {"a sequence cut short", "\xE3\x81\x82\xE3\x81", false},
-        {"an overlong form", "\xE3\x81\x82\xE0\x80\x80", false},
-        {"a surrogate", "\xE3\x81\x82\xED\xA0\x80", false},
+        {"kanji that all begin with E7 to E9", "\xE7\xB7\x91\xE8\x89\xB2\xE8\x9B\x99\xE9\x9D\x92", true},  // 緑色蛙青
+        {"one Japanese character in UTF-8, which may be Shift-JIS", "\xE3\x81\x82", false},                     // あ
+        {"a level-2 kanji and a mark in Shift-JIS, valid UTF-8", "\xE3\x81\x81\x42", false},                  // 縺。 as ぁB
+        {"two of them in one line, which real text almost never is", "\xE3\x81\x81\x42\xE3\x81\x81\x42", true},
+        {"kana in UTF-8 with one byte of Shift-JIS", "\xE3\x81\x82\xE3\x81\x84\x82\xA0", false},
+        {"a sequence cut short", "\xE3\x81\x82\xE3\x81\x84\xE3\x81", false},
+        {"an overlong form", "\xE3\x81\x82\xE3\x81\x84\xE0\x80\x80", false},
+        {"a surrogate", "\xE3\x81\x82\xE3\x81\x84\xED\xA0\x80", false},
         {"kana in UTF-8 after CR LF text", "abc\r", false},
-        {"kana in UTF-8, CR LF line end", "\xE3\x81\x82\r", true},
+        {"kana in UTF-8, CR LF line end", "\xE3\x81\x82\xE3\x81\x84\r", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +58,7 @@ TEST(Utf8Lines, WhichLinesLookLikeUtf8)
 
 TEST(Utf8Lines, TheFirstSuchLineAndWhereItBegins)
 {
-    const std::string utf8 = "\xE3\x81\x82\n";  // あ
+    const std::string utf8 = "\xE3\x81\x82\xE3\x81\x84\n";  // あい
     const std::string text = KANJI + "\n" + "abc\n" + KANA + "\n" + utf8 + utf8;
     utf8_watch whole = watch(text, 1000);
     EXPECT_EQ(whole.found, 4);
@@ -66,10 +70,38 @@ TEST(Utf8Lines, TheFirstSuchLineAndWhereItBegins)
     EXPECT_EQ(first.found_at, 0);
 }
 
+// Every level-1 and level-2 kanji, and every pair that Shift-JIS could read
+// as one, followed by a mark, a katakana, a full-width letter or digit, each
+// such line valid UTF-8 for many of them: none looks like UTF-8.
+TEST(Utf8Lines, NoKanjiBeforeAnotherCharacterIsTakenForUtf8)
+{
+    const std::string after[] = {TOUTEN, MARU, "\x83\x41", "\x83\x93", "\x83\x94", CHOUON,
+                                 "\x82\x60", "\x82\x9A", "\x82\x4F", "\x82\x58"};  // ア ン ヴ Ａ ｚ ０ ９
+    int valid_utf8 = 0;
+    for (int a = 0x88; a <= 0xEA; a++) {
+        if (a > 0x9F && a < 0xE0)
+            continue;
+        for (int b = 0x40; b <= 0xFC; b++) {
+            if (b == 0x7F)
+                continue;
+            for (const std::string& x : after) {
+                const std::string line = std::string(1, static_cast<char>(a)) + static_cast<char>(b) + x;
+                utf8_watch w = UTF8_WATCH_START;
+                watch_utf8(&w, reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size()));
+                valid_utf8 += w.valid && w.need == 0;
+                end_utf8_watch(&w);
+                ASSERT_EQ(w.found, 0) << std::hex << a << " " << b << " " << static_cast<int>(x[0] & 0xFF) << " "
+                                      << static_cast<int>(x[1] & 0xFF);
+            }
+        }
+    }
+    EXPECT_GT(valid_utf8, 1000);  // the rule, not the validity, keeps them out
+}
+
 TEST(Utf8Lines, ALineSoFar)
 {
     utf8_watch w = UTF8_WATCH_START;
-    const std::string part = "\xE6\xBC\xA2\xE5\xAD";  // 漢 and half of 字
+    const std::string part = "\xE6\xBC\xA2\xE5\xAD";  // 漢 and half of 字, a sequence cut off taken as whole
     watch_utf8(&w, reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
     EXPECT_TRUE(line_so_far_looks_utf8(&w));
     EXPECT_EQ(w.found, 0);

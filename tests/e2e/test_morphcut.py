@@ -135,11 +135,13 @@ class WrongEncoding(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (1, output, utf8_error(line)))
 
     def test_shift_jis_that_is_valid_utf8_goes_through(self):
-        # half-width katakana, and a kanji pair whose bytes happen to be UTF-8
-        data = sjis("ﾊｲ、ｲｲｴ\n") + b"\xE0\xA0\x89\x40\n" + self.SJIS_LINE
+        # half-width katakana, a kanji pair whose bytes happen to be UTF-8,
+        # and a level-2 kanji before a mark, before a katakana, before a
+        # full-width digit (the bytes of ぁB, あW, あ4)
+        data = (sjis("ﾊｲ、ｲｲｴ\n") + b"\xE0\xA0\x89\x40\n" + sjis("縺。\n縺８\n縺Ｗ\n") + self.SJIS_LINE)
         result = run([], data)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout, lines("", "、", b"\xE0\xA0\x89\x40") + self.SJIS_MORPHEMES)
+        self.assertEqual(result.stdout, lines("", "、", b"\xE0\xA0\x89\x40", "縺", "。", "縺", "８", "縺", "Ｗ") + self.SJIS_MORPHEMES)
 
     def test_the_line_is_named_by_its_file_and_its_line_there(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -162,12 +164,12 @@ class WrongEncoding(unittest.TestCase):
                              (1, self.SJIS_MORPHEMES, utf8_error(1, b)))
 
     def test_sjis_says_that_every_line_is_shift_jis(self):
-        # 縺。 is E3 81 81 42, valid UTF-8 for ぁB; --sjis cuts it, in a file
-        # in pieces on threads as well
-        looks_utf8 = sjis("縺。") + b"\n"
+        # 縺。 is E3 81 81 42, valid UTF-8 for ぁB, and twice in a line it is
+        # taken for UTF-8; --sjis cuts it, in a file in pieces on threads too
+        looks_utf8 = sjis("縺。縺。") + b"\n"
         self.assertEqual(run([], looks_utf8).returncode, 1)
         result = run(["--sjis"], looks_utf8)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, lines("縺", "。"), b""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, lines("縺", "。", "縺", "。"), b""))
         text = self.SJIS_LINE * 100000 + "人工知能です。\n".encode("utf-8") + self.SJIS_LINE
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "in")
