@@ -114,11 +114,13 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
     int done = write_all(w->fd, bytes, count);
     if (done < count) {
         // Cut back only while the file has grown by exactly these bytes:
-        // what anyone else wrote stays. When even the cut fails, the next
-        // write starts on a line of its own, and the torn line is all that
-        // is lost.
+        // what anyone else wrote stays. A write that goes on with a line
+        // that this writer's earlier parts left open is undone with them,
+        // even when it wrote nothing itself. When even the cut fails, the
+        // next write starts on a line of its own, and the torn line is all
+        // that is lost.
         long long undo_to = continues_line ? w->line_start : size;
-        if (done > 0 && seek_to_end(w->fd) == size + done)
+        if ((done > 0 || continues_line) && seek_to_end(w->fd) == size + done)
             truncate_to(w->fd, undo_to);
         return CORPUS_NOT_WRITTEN;
     }

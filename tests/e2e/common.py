@@ -153,6 +153,47 @@ def check_an_input_that_is_the_output(test, directory, output_of):
     test.assertEqual(os.path.getsize(a), 0)
 
 
+@contextlib.contextmanager
+def small_file_systems(count):
+    """`count` new tmpfs mounts of 1 MiB, whose first files share their inode
+    number; skips the test where they cannot be had (root is needed)."""
+    if os.geteuid() != 0 or shutil.which("mount") is None:
+        raise unittest.SkipTest("mounting a small file system needs root")
+    with tempfile.TemporaryDirectory() as tmp:
+        mounted = []
+        try:
+            for k in range(count):
+                folder = os.path.join(tmp, str(k))
+                os.mkdir(folder)
+                if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", folder],
+                                  capture_output=True).returncode != 0:
+                    raise unittest.SkipTest("this system cannot mount a tmpfs here")
+                mounted.append(folder)
+            yield mounted
+        finally:
+            for folder in mounted:
+                subprocess.run(["umount", folder], check=True)
+
+
+def check_a_file_of_another_file_system(test, output_of):
+    """An input on one file system and the output on another, the two files
+    of the same inode number: they are two files, and the input is read."""
+    text = sjis("漢字カナ、ひらがな。\n") * 100
+    with small_file_systems(2) as (one, other):
+        source, target = os.path.join(one, "in"), os.path.join(other, "out")
+        with open(source, "wb") as f:
+            f.write(text)
+        with open(target, "wb") as f:
+            f.write(text)
+        if os.stat(source).st_ino != os.stat(target).st_ino:
+            test.skipTest("the two files have inode numbers of their own")
+        with open(target, "r+b") as out:  # bytes left to read, as a file read back would have
+            result = subprocess.run([PROGRAM, source], stdout=out, stderr=subprocess.PIPE, timeout=60)
+        test.assertEqual((result.returncode, result.stderr), (0, b""))
+        with open(target, "rb") as f:
+            test.assertIn(output_of(text), f.read())
+
+
 def sjis(text):
     return text.encode("cp932")
 
@@ -341,7 +382,7 @@ def traced_writes(args, fd, stdin=b"", stdout=subprocess.PIPE, **kwargs):
     strace; None when strace is missing."""
     if shutil.which("strace") is None:
         return None
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")  # the leak checker cannot run under ptrace
+    env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")  # no leak checker under ptrace
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
         subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000",

@@ -3,6 +3,7 @@ against the splitter applied to each whole line."""
 import os
 import random
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -199,6 +200,10 @@ class Files(unittest.TestCase):
     def test_an_input_that_is_the_output_is_skipped(self):
         with tempfile.TemporaryDirectory() as tmp:
             common.check_an_input_that_is_the_output(self, tmp, expected)
+
+    @posix_only
+    def test_a_file_of_the_same_inode_number_on_another_file_system_is_read(self):
+        common.check_a_file_of_another_file_system(self, expected)
 
 
 PIECE = 256 * 1024  # the pieces of a regular file, as morphcut(1) says
@@ -493,18 +498,34 @@ class IntoACorpus(unittest.TestCase):
         # The line arrives in two parts with chattora appending between
         # them: morphcut has read the first part and waits for the second,
         # and none of chattora's text may land inside the line.
-        line = sjis("漢字カナ、ひらがなコーヒー") * 50
-        self.write_corpus(SEED_LINES)
-        with open(self.corpus, "ab") as out:
-            proc = self.start_open(out, line[:300])
-            common.wait_until(lambda: common.waits_to_read(proc), "morphcut waiting for more input")
-            chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
-            proc.stdin.write(line[300:] + b"\n")
-            proc.stdin.close()
-            status = proc.wait(timeout=60)
-        self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", 0))
-        corpus = self.corpus_bytes()
-        self.assertTrue(corpus.endswith(b"\n" + expected(line + b"\n")), corpus[-200:])
+        # With whole lines of more than a write's worth before it, the lines
+        # before go out while it is still open, and it is held on, however
+        # long, up to 64 KiB of morphemes.
+        unit = sjis("漢字カナ、ひらがなコーヒー")
+        whole = sjis("漢" * 20 + "\n") * 2000  # 82 kB in 2000 words: chattora's model has room
+        for before, line in ((b"", unit * 50), (whole, unit * 300), (whole, unit * 1800)):
+            with self.subTest(before=len(before), line=len(expected(line + b"\n"))):
+                self.write_corpus(SEED_LINES)
+                with open(self.corpus, "ab") as out:
+                    proc = self.start_open(out, before + line[:len(line) // 2])
+                    common.wait_until(lambda: common.waits_to_read(proc) and
+                                      (not before or os.path.getsize(self.corpus) > len(SEED_LINES)),
+                                      "morphcut waiting for more input")
+                    chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
+                    proc.stdin.write(line[len(line) // 2:] + b"\n")
+                    proc.stdin.close()
+                    status = proc.wait(timeout=60)
+                self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", 0))
+                # chattora's text is one stretch of whole lines among
+                # morphcut's, the line after it
+                corpus = self.corpus_bytes()
+                mine = SEED_LINES + expected(before) + expected(line + b"\n")
+                at = next(k for k in range(len(mine)) if corpus[k] != mine[k])
+                theirs = len(corpus) - len(mine)
+                self.assertGreater(theirs, 0)
+                self.assertEqual(corpus[:at] + corpus[at + theirs:], mine)
+                self.assertEqual((corpus[at - 1], corpus[at + theirs - 1]), (ord("\n"), ord("\n")))
+                self.assertTrue(corpus.endswith(expected(line + b"\n")))
 
     @posix_only
     def test_every_write_goes_at_the_end_of_the_file(self):
@@ -549,6 +570,64 @@ class IntoACorpus(unittest.TestCase):
                                     stderr=subprocess.PIPE, preexec_fn=set_limit, timeout=60)
         self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
+
+    @posix_only
+    def test_a_line_whose_next_part_cannot_start_is_cut_back_whole(self):
+        # The limit, or the space, ends exactly where a part of a long line
+        # ends: the next part writes nothing, and the line's first part must
+        # not stay without its line end, to have the next writer's text glued
+        # onto it. With a megabyte of lines before, on one thread and on
+        # four, which cut the lines before in pieces.
+        long_line = sjis("漢") * 50000 + b"\x81"  # 100001 bytes, every one of them kept
+        before = sjis("漢字カナ、ひらがな。\n") * 40000
+        path = os.path.join(self.tmp.name, "in.txt")
+        for threads in ("1", "4"):
+            env = dict(os.environ, SUITE_THREADS=threads)
+            for data in (long_line + b"\n", before + long_line + b"\n"):
+                with self.subTest(threads=threads, before=len(data) > len(long_line) + 1):
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    # where the line's first part ends, from a run that is not stopped
+                    self.write_corpus(b"")
+                    with open(self.corpus, "ab") as out:
+                        writes = traced_writes([path], 1, stdout=out, env=env)
+                    if writes is None:
+                        self.skipTest("strace is not installed")
+                    ends = [sum(map(len, writes[:k + 1])) for k in range(len(writes))]
+                    first_part = next(k for k, w in enumerate(writes) if not w.endswith(b"\n"))
+                    kept = expected(data[:len(data) - len(long_line) - 1])
+                    self.assertEqual(ends[first_part - 1] if first_part else 0, len(kept))
+
+                    def set_limit(limit=ends[first_part]):
+                        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                    self.write_corpus(b"")
+                    with open(self.corpus, "ab") as out:
+                        result = subprocess.run([common.PROGRAM, path], stdout=out, stderr=subprocess.PIPE,
+                                                preexec_fn=set_limit, timeout=60, env=env)
+                    self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+                    self.assertEqual(self.corpus_bytes(), kept)
+
+    @posix_only
+    def test_a_full_file_system_at_the_end_of_a_part(self):
+        # a tmpfs of 64 KiB, which the first part of the line fills
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            self.skipTest("mounting a small file system needs root")
+        small = os.path.join(self.tmp.name, "small")
+        os.mkdir(small)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small], capture_output=True).returncode:
+            self.skipTest("this system cannot mount a tmpfs here")
+        try:
+            corpus = os.path.join(small, "morph.txt")
+            for threads in ("1", "4"):
+                with self.subTest(threads=threads):
+                    with open(corpus, "wb") as out:
+                        result = subprocess.run([common.PROGRAM], input=sjis("漢") * 50000 + b"\x81\n", stdout=out,
+                                                stderr=subprocess.PIPE, timeout=60,
+                                                env=dict(os.environ, SUITE_THREADS=threads))
+                    self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+                    self.assertEqual(os.path.getsize(corpus), 0)
+        finally:
+            subprocess.run(["umount", small], check=True)
 
     @posix_only
     def test_a_file_size_limit_stops_it_on_a_line_end(self):

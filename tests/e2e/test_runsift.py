@@ -93,6 +93,10 @@ class Files(common.InTempFolder):
     def test_an_input_that_is_the_output_is_skipped(self):
         common.check_an_input_that_is_the_output(self, self.tmp.name, reference_runs)
 
+    @posix_only
+    def test_a_file_of_the_same_inode_number_on_another_file_system_is_read(self):
+        common.check_a_file_of_another_file_system(self, reference_runs)
+
     def test_a_directory_is_a_file_that_cannot_be_read(self):
         c = self.file("c", sjis("カナ"))
         result = run([self.tmp.name, c], b"")
