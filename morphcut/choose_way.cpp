@@ -12,17 +12,7 @@ const way_table<cut_fn> CUT_WAYS = {{
     {CUT_PLACES_HOLD_A_LINE_END ? SUITE_X86_WAY(cut_text_avx512) : nullptr, "avx512"},
 }};
 
-namespace {
-
-// Asked once; a plain variable rather than a local static, whose guard
-// would need the C++ runtime.
-cut_fn chosen = nullptr;
-
-}  // namespace
-
 int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    if (chosen == nullptr)
-        chosen = CUT_WAYS.rows[chosen_way(CUT_WAYS)].function;
-    return chosen(c, in, count, out);
+    return chosen_function(CUT_WAYS)(c, in, count, out);
 }

@@ -62,6 +62,9 @@ struct cut_pieces {
     // reaches beyond this is long anyway.
     static constexpr int LOOKAHEAD = 2 * LINE_WINDOW + 1;
 
+    // Pieces large beside their lookahead, which every piece reads.
+    static constexpr int PIECE = PIECE_SIZE;
+
     // Room before the output for the line end that the corpus writer may put first.
     static int output_bound(int count)
     {

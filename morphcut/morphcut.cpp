@@ -289,17 +289,21 @@ long long after_last_line_end(int fd, long long from, long long to)
 }
 
 // The whole lines of the current file from `at` to `to`, just after its
-// last line end, cut in pieces on several threads, with the cutter at a
+// last line end, cut in pieces on `worth` threads, with the cutter at a
 // line start. Returns where the pieces stopped, and leaves the file there:
 // `to`, or the line start of a piece that stood aside for a long line,
-// which one thread goes through (`at` when that came first).
-long long cut_in_pieces(input_files* in, cutter* c, int threads, long long at, long long to)
+// which one thread goes through (`at` when that came first, or when the
+// pieces' memory cannot be had: then *threads becomes 1).
+long long cut_in_pieces(input_files* in, cutter* c, int worth, int* threads, long long at, long long to)
 {
     flush_lines(true);  // the lines before, all whole
     note_file(in, c);
     cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1, place.sjis_trusted};
     int read_error = 0;
-    work_in_pieces(pieces, in->fd, at, to, threads, &read_error);
+    if (work_in_pieces(pieces, in->fd, at, to, worth, &read_error) == PIECES_DECLINED) {
+        *threads = 1;  // no memory for the pieces: one thread, as ever
+        return at;
+    }
     fail_on_write(pieces.written);
     if (pieces.utf8_line != 0)
         end_at_utf8_line(pieces.utf8_line);
@@ -386,22 +390,24 @@ int main(int argc, char** argv)
     static unsigned char block[READ_BLOCK];
     static cutter cut = CUTTER_START;
     input_files in = input_from(argc, argv, 1);
-    const int threads = threads_allowed();
+    int threads = threads_allowed();
     bool at_line_start = true;
     bool ended = false;
     alone_stretch alone = {-1, -1, 1};
     while (!ended) {
         long long at = 0, size = 0;
-        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size) && pieces_may_start(alone, in.next, at)) {
+        if (threads > 1 && at_a_file(&in) && file_for_pieces(in.fd, &at, &size) &&
+            threads_for(size - at, cut_pieces::PIECE, threads, threads_asked_for()) > 1 && pieces_may_start(alone, in.next, at)) {
             if (!at_line_start) {
                 at_line_start = cut_to_line_end(&in, &cut, block, &ended);
                 continue;
             }
             long long to = after_last_line_end(in.fd, at, size);
+            int worth = to >= 0 ? threads_for(to - at, cut_pieces::PIECE, threads, threads_asked_for()) : 1;
             if (to < 0) {
                 alone = {in.next, -1, 1};  // its end is looked at once, not at every line start
-            } else if (to - at >= 2LL * PIECE_SIZE) {
-                long long stopped = cut_in_pieces(&in, &cut, threads, at, to);
+            } else if (worth > 1) {
+                long long stopped = cut_in_pieces(&in, &cut, worth, &threads, at, to);
                 after_pieces(&alone, in.next, stopped, to);
                 if (stopped != at)
                     continue;

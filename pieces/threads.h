@@ -36,12 +36,17 @@ inline int processors_allowed()
 
 namespace threads_detail {
 
-inline int threads_of_setting()
+struct thread_setting {
+    int threads;
+    bool asked;  // SUITE_THREADS named them
+};
+
+inline thread_setting thread_setting_of_the_environment()
 {
     const int processors = processors_allowed();
     const char* wanted = setting_value("SUITE_THREADS");
     if (wanted == nullptr)
-        return processors;
+        return {processors, false};
     long n = 0;
     for (const char* c = wanted; *c != '\0'; c++) {
         if (*c < '0' || *c > '9') {
@@ -52,21 +57,33 @@ inline int threads_of_setting()
     }
     if (n < 1) {
         say(MSG_SETTING_IGNORED, {"SUITE_THREADS", wanted, "1 2 3 ..."});
-        return processors;
+        return {processors, false};
     }
-    return n < processors ? static_cast<int>(n) : processors;
+    return {n < processors ? static_cast<int>(n) : processors, true};
+}
+
+// Asked once, whichever thread asks first.
+inline thread_setting the_thread_setting()
+{
+    static const thread_setting setting = thread_setting_of_the_environment();
+    return setting;
 }
 
 }  // namespace threads_detail
 
 // The threads to work with: SUITE_THREADS when it is a whole number from 1
 // up, never more than the processors allowed; else those processors. A value
-// that is no such number gets one warning line, once a run. Asked once,
-// whichever thread asks first.
+// that is no such number gets one warning line, once a run.
 inline int threads_allowed()
 {
-    static const int threads = threads_detail::threads_of_setting();
-    return threads;
+    return threads_detail::the_thread_setting().threads;
+}
+
+// Whether SUITE_THREADS asks for the threads: then a stretch gets them
+// whatever its size, where otherwise it gets those that its size pays for.
+inline bool threads_asked_for()
+{
+    return threads_detail::the_thread_setting().asked;
 }
 
 #endif

@@ -15,17 +15,7 @@ const way_table<sift_fn> SIFT_WAYS = {{
     {SUITE_X86_WAY(sift_runs_avx512), "avx512"},
 }};
 
-namespace {
-
-// Asked once; a plain variable rather than a local static, whose guard
-// would need the C++ runtime.
-sift_fn chosen = nullptr;
-
-}  // namespace
-
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    if (chosen == nullptr)
-        chosen = SIFT_WAYS.rows[chosen_way(SIFT_WAYS)].function;
-    return chosen(state, in, count, out);
+    return chosen_function(SIFT_WAYS)(state, in, count, out);
 }

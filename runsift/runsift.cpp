@@ -196,11 +196,23 @@ void write_out(const unsigned char* bytes, int count)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
 }
 
+// The threads that the rest of the current file is worth, up to `threads`:
+// fewer than two when it is no regular file, or too short for them. Where
+// the file is, and its size, in *at and *size.
+int threads_for_the_rest(input_files* in, int threads, long long* at, long long* size)
+{
+    if (!at_a_file(in) || !file_for_pieces(in->fd, at, size))
+        return 1;
+    return threads_for(*size - *at, sift_pieces::PIECE, threads, threads_asked_for());
+}
+
 // The rest of the current file, a regular one, up to the size it has now,
-// in pieces on several threads. Returns whether the input has ended (at a
+// in pieces on `worth` threads. Returns whether the input has ended (at a
 // 0xFF byte); the file is left where one thread reading it would leave it,
-// for what it holds beyond that size, read on as usual.
-bool sift_in_pieces(input_files* in, run_state* state, long long from, long long to, int threads)
+// for what it holds beyond that size, read on as usual. Where the pieces'
+// memory cannot be had, *threads becomes 1 and the file is left where they
+// would have begun.
+bool sift_in_pieces(input_files* in, run_state* state, long long from, long long to, int worth, int* threads)
 {
     static unsigned char out[sift_output_bound(1)];
     if (state->lead_pending) {  // a pair across two files: its second byte first
@@ -222,7 +234,11 @@ bool sift_in_pieces(input_files* in, run_state* state, long long from, long long
     }
     sift_pieces pieces = {state, STDOUT_FD, 0, false, -1, tell_what_was_found};
     int read_error = 0;
-    work_in_pieces(pieces, in->fd, from, to, threads, &read_error);
+    if (work_in_pieces(pieces, in->fd, from, to, worth, &read_error) == PIECES_DECLINED) {
+        *threads = 1;  // no memory for the pieces: one thread, as ever, from where they would have begun
+        seek_file(in->fd, from, SEEK_SET);
+        return false;
+    }
     if (pieces.write_error != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, pieces.write_error);
     if (read_error != 0) {
@@ -255,13 +271,14 @@ int main(int argc, char** argv)
     input_files in = input_from(argc, argv, 1);
     in.look = look_for_utf8;
 
-    const int threads = threads_allowed();
+    int threads = threads_allowed();
     bool ended = false;
     while (!ended) {
         long long at = 0, size = 0;
-        if (threads > 1 && at_a_file(&in) && worth_pieces(in.fd, &at, &size)) {
+        int worth = threads > 1 ? threads_for_the_rest(&in, threads, &at, &size) : 1;
+        if (worth > 1) {
             look_at_start(&in, input, at, size);
-            ended = sift_in_pieces(&in, &state, at, size, threads);
+            ended = sift_in_pieces(&in, &state, at, size, worth, &threads);
         } else {
             int count = read_block(&in, input, &ended);
             write_out(output, sift_runs(&state, input, count, output));

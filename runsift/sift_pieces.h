@@ -45,6 +45,10 @@ struct sift_pieces {
 
     static constexpr int LOOKAHEAD = PIECE_LOOKAHEAD;
 
+    // Pieces that a core's caches hold with their output: larger ones
+    // measured slower on one thread and on four.
+    static constexpr int PIECE = 64 * 1024;
+
     // One byte of room before the output, for the line end the writer may put in.
     static int output_bound(int count)
     {

@@ -13,6 +13,7 @@
 #ifndef SIMD_CPU_FEATURES_H
 #define SIMD_CPU_FEATURES_H
 
+#include <atomic>
 #include <cstring>
 
 #include "messages/messages.h"
@@ -156,9 +157,12 @@ struct way_row {
     const char* name;
 };
 
+// `chosen` is the function that chosen_function worked out, for every
+// thread to take without asking again.
 template <class Fn>
 struct way_table {
     way_row<Fn> rows[SIMD_LEVELS];
+    mutable std::atomic<Fn> chosen{nullptr};
 };
 
 // Whether this build has the way of `level` and this host can run it.
@@ -176,6 +180,19 @@ inline simd_level chosen_way(const way_table<Fn>& ways)
     while (level > SIMD_NONE && ways.rows[level].function == nullptr)
         level--;
     return static_cast<simd_level>(level);
+}
+
+// The function of the way that chosen_way takes, from any thread: asked
+// once (two threads that ask at once take the same way), then kept.
+template <class Fn>
+inline Fn chosen_function(const way_table<Fn>& ways)
+{
+    Fn f = ways.chosen.load(std::memory_order_acquire);
+    if (f == nullptr) {
+        f = ways.rows[chosen_way(ways)].function;
+        ways.chosen.store(f, std::memory_order_release);
+    }
+    return f;
 }
 
 // The name of the way that chosen_way takes, for --version.

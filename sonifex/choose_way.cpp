@@ -13,5 +13,5 @@ const way_table<sample_fn> SAMPLE_WAYS = {{
 
 int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
 {
-    return SAMPLE_WAYS.rows[chosen_way(SAMPLE_WAYS)].function(samples, in, failed);
+    return chosen_function(SAMPLE_WAYS)(samples, in, failed);
 }

@@ -198,6 +198,12 @@ def sjis(text):
     return text.encode("cp932")
 
 
+def content(path):
+    """The bytes of the file."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def to_sjis(file="入力.txt"):
     """How a message tells the user to make a UTF-8 file Shift-JIS: with
     iconv, or on Windows, which has none, with a line of PowerShell."""

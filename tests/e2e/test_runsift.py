@@ -350,7 +350,7 @@ class WrongEncoding(common.InTempFolder):
         ]
         self.file("f", big + self.UTF8)
         for name, args, stdin, warning in cases:
-            data = b"".join(open(x, "rb").read() if x != "-" else stdin for x in args) if args else stdin
+            data = b"".join(common.content(x) if x != "-" else stdin for x in args) if args else stdin
             for threads in (1, 4):
                 with self.subTest(name, threads=threads):
                     result = run(args, stdin, env=dict(os.environ, SUITE_THREADS=str(threads)))
