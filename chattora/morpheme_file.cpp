@@ -51,6 +51,8 @@ opened_corpus open_corpus_for_append()
     opened_corpus c = open_corpus(MORPHEME_FILE, O_RDWR | O_APPEND | O_CREAT);
     if (c.fd >= 0)
         return c;
+    if (c.held)
+        fail(MSG_FILE_LOCK_ERROR, {MORPHEME_FILE});
     opened_corpus write_only = open_corpus(MORPHEME_FILE, O_WRONLY | O_APPEND);
     if (write_only.fd >= 0) {
         close(write_only.fd);

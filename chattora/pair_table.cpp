@@ -276,6 +276,8 @@ void start_afresh(pair_table* t)
 reading open_or_fail()
 {
     opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
+    if (c.fd < 0 && c.held)
+        fail(MSG_FILE_LOCK_ERROR, {MORPHEME_FILE});
     if (c.fd < 0 && c.error == ENOENT)
         fail(MSG_FILE_MISSING, {MORPHEME_FILE});
     if (c.fd < 0)

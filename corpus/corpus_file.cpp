@@ -16,62 +16,51 @@
 #include <unistd.h>
 #endif
 
+#include "os/file_io.h"
 #include "os/file_lock.h"
+#include "os/file_names.h"
 #include "os/write_all.h"
 
 namespace {
 
 #if defined(_WIN32)
-constexpr int BINARY = O_BINARY;
 constexpr int NO_WAIT = 0;  // a Windows open never waits for a peer
 #else
-constexpr int BINARY = 0;
 constexpr int NO_WAIT = O_NONBLOCK;
 #endif
 
-long long seek_to_end(int fd)
+using deadline_clock = std::chrono::steady_clock;
+
+// The moment that a writer gives up waiting on another: the lock's wait,
+// by the clock, so that a call that the system makes slow cannot stretch it.
+deadline_clock::time_point corpus_deadline()
 {
-#if defined(_WIN32)
-    return _lseeki64(fd, 0, SEEK_END);
-#else
-    return static_cast<long long>(lseek(fd, 0, SEEK_END));
-#endif
+    return deadline_clock::now() + std::chrono::milliseconds(CORPUS_LOCK_WAIT_MS);
+}
+
+void wait_a_moment()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The byte at `at`, or -1 when it cannot be read.
 int byte_at(int fd, long long at)
 {
     unsigned char byte = 0;
-#if defined(_WIN32)
-    bool got = _lseeki64(fd, at, SEEK_SET) == at && _read(fd, &byte, 1) == 1;
-#else
-    bool got = pread(fd, &byte, 1, static_cast<off_t>(at)) == 1;
-#endif
-    return got ? byte : -1;
+    return read_at(fd, &byte, 1, at) == 1 ? byte : -1;
 }
 
-bool truncate_to(int fd, long long size)
-{
-#if defined(_WIN32)
-    return _chsize_s(fd, size) == 0;
-#else
-    return ftruncate(fd, static_cast<off_t>(size)) == 0;
-#endif
-}
-
-// Waits for the lock by the clock: a lock call that the system makes slow
-// must not stretch the wait.
+// Waits for the lock until the deadline.
 bool lock_in_time(int fd)
 {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(CORPUS_LOCK_WAIT_MS);
+    const deadline_clock::time_point deadline = corpus_deadline();
     for (;;) {
         lock_answer answer = try_lock_file(fd);
         if (answer == LOCK_TAKEN)
             return true;
-        if (answer == LOCK_UNSUPPORTED || clock::now() >= deadline)
+        if (answer == LOCK_UNSUPPORTED || deadline_clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wait_a_moment();
     }
 }
 
@@ -90,7 +79,7 @@ long long open_line_start(const unsigned char* bytes, int count, long long at, l
 
 corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
 {
-    long long size = seek_to_end(w->fd);
+    long long size = seek_file(w->fd, 0, SEEK_END);
     if (size < 0)
         return CORPUS_NO_SIZE;
     // The file ends with this writer's own bytes only where its last write
@@ -106,7 +95,7 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
             std::memcpy(bytes, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
         }
 #if defined(_WIN32)
-        if (seek_to_end(w->fd) != size)  // the read moved the position, where the view is fd
+        if (seek_file(w->fd, 0, SEEK_END) != size)  // the read moved the position, where the view is fd
             return CORPUS_NO_SIZE;
 #endif
     }
@@ -120,8 +109,8 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
         // next write starts on a line of its own, and the torn line is all
         // that is lost.
         long long undo_to = continues_line ? w->line_start : size;
-        if ((done > 0 || continues_line) && seek_to_end(w->fd) == size + done)
-            truncate_to(w->fd, undo_to);
+        if ((done > 0 || continues_line) && seek_file(w->fd, 0, SEEK_END) == size + done)
+            truncate_file(w->fd, undo_to);
         return CORPUS_NOT_WRITTEN;
     }
     long long opened = open_line_start(bytes, count, size, continues_line ? w->line_start : size);
@@ -132,57 +121,49 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
 
 }  // namespace
 
-file_kind kind_of(int fd)
-{
-#if defined(_WIN32)
-    struct _stati64 st;
-    if (_fstati64(fd, &st) != 0)
-        return KIND_UNKNOWN;
-    return (st.st_mode & _S_IFMT) == _S_IFREG ? KIND_REGULAR : KIND_OTHER;
-#else
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return KIND_UNKNOWN;
-    return S_ISREG(st.st_mode) ? KIND_REGULAR : KIND_OTHER;
-#endif
-}
-
+// Another program that holds the file without sharing it (on Windows) is
+// waited for as the lock is.
 opened_corpus open_corpus(const char* name, int flags)
 {
-    opened_corpus c = {open(name, flags | BINARY | NO_WAIT, 0666), 0, KIND_UNKNOWN, -1, {false, 0, 0}};
+    opened_corpus c = {-1, 0, false, KIND_UNKNOWN, -1, {false, 0, 0}};
+    const deadline_clock::time_point deadline = corpus_deadline();
+    for (;;) {
+        c.fd = open_shared(name, flags | NO_WAIT, 0666, &c.held);
+        if (c.fd >= 0 || !c.held || deadline_clock::now() >= deadline)
+            break;
+        wait_a_moment();
+    }
     if (c.fd < 0) {
         c.error = errno;
         return c;
     }
-#if defined(_WIN32)
-    struct _stati64 st;
-    bool known = _fstati64(c.fd, &st) == 0;
-    bool pipe_like = !known || (st.st_mode & _S_IFMT) == _S_IFIFO;
-    bool regular = known && (st.st_mode & _S_IFMT) == _S_IFREG;
-#else
-    struct stat st;
-    bool known = fstat(c.fd, &st) == 0;
-    bool pipe_like = !known || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-    bool regular = known && S_ISREG(st.st_mode);
-#endif
-    if (pipe_like) {
+    c.held = false;
+    c.kind = kind_of(c.fd);
+    if (c.kind == KIND_PIPE || c.kind == KIND_UNKNOWN) {
         close(c.fd);
         c.fd = -1;
+        c.kind = KIND_UNKNOWN;
         return c;
     }
-    c.kind = regular ? KIND_REGULAR : KIND_OTHER;
-    c.size = regular ? static_cast<long long>(st.st_size) : -1;
-#if !defined(_WIN32)
-    c.identity = {regular, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-#endif
+    c.size = regular_file_size(c.fd);
+    c.identity = identity_of(c.fd);
     return c;
 }
 
-int open_read_view(int fd)
+int open_read_view(int fd, bool* held)
 {
+    *held = false;
 #if defined(_WIN32)
     HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    HANDLE view = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const deadline_clock::time_point deadline = corpus_deadline();
+    HANDLE view;
+    for (;;) {
+        view = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        *held = view == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        if (!*held || deadline_clock::now() >= deadline)
+            break;
+        wait_a_moment();
+    }
     if (view == INVALID_HANDLE_VALUE)
         return -1;
     int view_fd = _open_osfhandle(reinterpret_cast<intptr_t>(view), _O_RDONLY | _O_BINARY);

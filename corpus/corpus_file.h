@@ -28,24 +28,26 @@ constexpr int CORPUS_LINE_END_SIZE = sizeof CORPUS_LINE_END - 1;
 // longer must never hang a run.
 constexpr int CORPUS_LOCK_WAIT_MS = 2000;
 
-// What a descriptor is open on. A regular file is written under the lock, at
-// its end, and cut back after a short write; anything else (a pipe, a
-// terminal, /dev/null) just takes the bytes. A descriptor whose kind cannot
-// be told is no place to write a corpus.
-enum file_kind { KIND_REGULAR, KIND_OTHER, KIND_UNKNOWN };
-
-file_kind kind_of(int fd);
-
+// What a descriptor is open on (kind_of, os/file_io.h) decides how the
+// corpus is written there. A regular file is written under the lock, at its
+// end, and cut back after a short write; anything else (a pipe, a terminal,
+// /dev/null) just takes the bytes. A descriptor whose kind cannot be told
+// is no place to write a corpus.
+//
 // The corpus file opened by name with `flags` (those of open(2); binary on
-// every host) without waiting on it: a FIFO or a socket would make the run
-// wait for a peer, or read what was never written, and is refused like a
-// file that cannot be opened. `fd` is -1 then.
+// every host, shared with every other program) without waiting on it: a
+// FIFO or a socket would make the run wait for a peer, or read what was
+// never written, and is refused like a file that cannot be opened. `fd` is
+// -1 then. Another program that holds the file without sharing it, as
+// Windows lets a program do, is waited for as the lock is: `held` says that
+// it kept it past the lock's wait.
 struct opened_corpus {
     int fd;
     int error;               // why it could not be opened: errno, 0 for a kind refused
+    bool held;               // another program held it without sharing, past the wait
     file_kind kind;
     long long size;          // when it was opened, for a regular file; -1 otherwise
-    file_identity identity;  // where the system tells it with the kind (not Windows); none otherwise
+    file_identity identity;  // of a regular file; none otherwise
 };
 
 opened_corpus open_corpus(const char* name, int flags);
@@ -54,8 +56,10 @@ opened_corpus open_corpus(const char* name, int flags);
 // itself when it is open for reading too, else the file opened anew for
 // reading where the system lets a program do that (its mode may forbid it);
 // -1 where it cannot be read. Kept open as long as fd is written: closing
-// any descriptor of a file ends the process's POSIX locks on it.
-int open_read_view(int fd);
+// any descriptor of a file ends the process's POSIX locks on it. Another
+// program that holds the file without sharing it (on Windows) is waited for
+// as the lock is; *held says that it kept it past the wait.
+int open_read_view(int fd, bool* held);
 void close_read_view(int view, int fd);
 
 // One writer of the corpus, over a run of writes to one descriptor.

@@ -384,7 +384,10 @@ int main(int argc, char** argv)
     file_kind kind = kind_of(STDOUT_FD);
     if (kind == KIND_UNKNOWN)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
-    int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD) : -1;
+    bool kept_by_other = false;
+    int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD, &kept_by_other) : -1;
+    if (kept_by_other)
+        fail(MSG_STDOUT_LOCK_ERROR);
     pending.writer = corpus_writer_of(STDOUT_FD, view, kind);
 
     static unsigned char block[READ_BLOCK];

@@ -76,6 +76,40 @@ inline long long regular_file_size(int fd)
     return static_cast<long long>(st.st_size);
 }
 
+// What a descriptor is open on: a regular file; anything else (a pipe, a
+// terminal, a device); a pipe or a socket, which a program opening a file
+// by name must not wait on; or nothing that can be told.
+enum file_kind { KIND_REGULAR, KIND_OTHER, KIND_PIPE, KIND_UNKNOWN };
+
+inline file_kind kind_of(int fd)
+{
+#if defined(_WIN32)
+    struct _stati64 st;
+    if (_fstati64(fd, &st) != 0)
+        return KIND_UNKNOWN;
+    if ((st.st_mode & _S_IFMT) == _S_IFIFO)
+        return KIND_PIPE;
+    return (st.st_mode & _S_IFMT) == _S_IFREG ? KIND_REGULAR : KIND_OTHER;
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return KIND_UNKNOWN;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return KIND_PIPE;
+    return S_ISREG(st.st_mode) ? KIND_REGULAR : KIND_OTHER;
+#endif
+}
+
+// Cuts the file at fd to `size` bytes; false when it cannot.
+inline bool truncate_file(int fd, long long size)
+{
+#if defined(_WIN32)
+    return _chsize_s(fd, size) == 0;
+#else
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+#endif
+}
+
 // Whether the regular file open at fd has bytes after its offset.
 inline bool has_bytes_left(int fd)
 {

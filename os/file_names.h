@@ -10,6 +10,8 @@
 #ifndef OS_FILE_NAMES_H
 #define OS_FILE_NAMES_H
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +95,38 @@ inline int open_name(const char* name, int flags, int mode = 0)
 #if defined(_WIN32)
     const wchar_t* w = file_names_detail::wide_of(name);
     return w != nullptr ? _wopen(w, flags | _O_BINARY, mode) : _open(name, flags | _O_BINARY, mode);
+#else
+    return open(name, flags, mode);
+#endif
+}
+
+// open() of a name that other programs may hold open at the same time,
+// every kind of them sharing it: binary on every host, a name of argv by its
+// wide form. On Windows, where a program may hold a file without sharing it
+// (an editor, the >> of cmd), *held_by_other says that such a hold refused
+// the open; never elsewhere.
+inline int open_shared(const char* name, int flags, int mode, bool* held_by_other)
+{
+    *held_by_other = false;
+#if defined(_WIN32)
+    (void)mode;
+    const int how = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
+    const DWORD access = how == _O_RDONLY ? GENERIC_READ : how == _O_WRONLY ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    const DWORD create = (flags & _O_CREAT) ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const wchar_t* w = file_names_detail::wide_of(name);
+    HANDLE file = w != nullptr ? CreateFileW(w, access, share, nullptr, create, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : CreateFileA(name, access, share, nullptr, create, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        *held_by_other = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), (flags & (_O_APPEND | _O_RDONLY)) | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
 #else
     return open(name, flags, mode);
 #endif

@@ -6,9 +6,12 @@
 // On POSIX hosts the signals are blocked but in the wait for input, which
 // takes them atomically (pselect), so that none slips in between a look at
 // the flag and a read that would then wait for ever; a read is only made
-// once the input can be read, and so never waits itself. A signal that the
-// program was started with ignored stays ignored. On Windows the console's
-// Ctrl-C and Ctrl-Break are caught, and cancel the read that waits.
+// once the input can be read, and never waits itself: a pipe or a terminal
+// is read through a description of its own that does not wait, for another
+// process that reads the same pipe may take what the wait saw, and the
+// program then waits again. A signal that the program was started with
+// ignored stays ignored. On Windows the console's Ctrl-C and Ctrl-Break are
+// caught, and cancel the read that waits.
 #ifndef OS_INTERRUPTIONS_H
 #define OS_INTERRUPTIONS_H
 
@@ -20,7 +23,12 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +61,36 @@ inline sigset_t usual_mask;  // the mask the program started with
 inline void on_signal(int signal_number)
 {
     caught = signal_number;
+}
+
+// What reads the input without waiting: the same pipe or terminal opened
+// anew, not waiting, on a description that no other process shares.
+inline int reader_for = -1;  // the descriptor it reads for
+inline int reader = -1;
+
+inline int reader_of(int fd)
+{
+    if (reader_for == fd)
+        return reader;
+    reader_for = fd;
+#if defined(__linux__)
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    reader = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    return reader;
+}
+
+// One read of fd that does not wait: -1 with EAGAIN when there is nothing
+// to take. A file never waits; a socket is asked not to; where no reader
+// of its own can be had, fd itself is read.
+inline long read_not_waiting(int fd, void* buffer, std::size_t size)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+        return static_cast<long>(recv(fd, buffer, size, MSG_DONTWAIT));
+    int from = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : reader_of(fd);
+    return static_cast<long>(read(from >= 0 ? from : fd, buffer, size));
 }
 
 #endif
@@ -129,6 +167,32 @@ inline bool interrupted(int fd_read_from = -1)
     return caught != 0;
 }
 
+// Reads some bytes of fd once it has any, the input's end counting; the
+// read never waits (see above), so that an interruption is taken while the
+// input is awaited. Returns what read(2) returns, or READ_INTERRUPTED when
+// an interruption came first, or had come before.
+constexpr long READ_INTERRUPTED = -2;
+
+inline long read_when_ready(int fd, void* buffer, std::size_t size)
+{
+    using namespace interruptions_detail;
+    for (;;) {
+        if (!wait_for_input(fd))
+            return READ_INTERRUPTED;
+#if defined(_WIN32)
+        long got = _read(fd, buffer, static_cast<unsigned>(size));
+        if (got <= 0 && interrupted(fd))
+            return READ_INTERRUPTED;
+        return got;
+#else
+        long got = catching ? read_not_waiting(fd, buffer, size) : static_cast<long>(read(fd, buffer, size));
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return got;
+        // another reader took what the wait saw: wait again
+#endif
+    }
+}
+
 // The signals act as usual again; one that came since the last wait is
 // taken now, and counts as an interruption.
 inline void stop_catching_interruptions()
@@ -145,6 +209,10 @@ inline void stop_catching_interruptions()
         if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == on_signal)
             signal(s, SIG_DFL);
     }
+    if (reader >= 0)
+        close(reader);
+    reader = -1;
+    reader_for = -1;
 #endif
     catching = false;
 }

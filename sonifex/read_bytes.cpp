@@ -45,16 +45,8 @@ long read_some(byte_source* src)
         std::size_t got = std::fread(src->block, 1, INPUT_BLOCK, src->in);
         return std::ferror(src->in) ? -1 : static_cast<long>(got);
     }
-    if (!wait_for_input(src->fd)) {
-        src->interrupted = true;
-        return -1;
-    }
-#if defined(_WIN32)
-    long got = _read(src->fd, src->block, INPUT_BLOCK);
-#else
-    long got = static_cast<long>(read(src->fd, src->block, INPUT_BLOCK));
-#endif
-    if (got <= 0 && interrupted(src->fd)) {
+    long got = read_when_ready(src->fd, src->block, INPUT_BLOCK);
+    if (got == READ_INTERRUPTED) {
         src->interrupted = true;
         return -1;
     }

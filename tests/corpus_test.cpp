@@ -258,8 +258,8 @@ TEST_F(Corpus, AnythingButARegularFileJustTakesTheBytes)
 #if !defined(_WIN32)
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    EXPECT_EQ(kind_of(pipe_ends[1]), KIND_OTHER);
-    corpus_writer w = corpus_writer_of(pipe_ends[1], -1, KIND_OTHER);
+    EXPECT_EQ(kind_of(pipe_ends[1]), KIND_PIPE);
+    corpus_writer w = corpus_writer_of(pipe_ends[1], -1, KIND_PIPE);
     ASSERT_EQ(put(&w, "X\n"), CORPUS_WRITTEN);
     char got[3] = {};
     EXPECT_EQ(read(pipe_ends[0], got, 2), 2);

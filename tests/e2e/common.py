@@ -194,6 +194,126 @@ def check_a_file_of_another_file_system(test, output_of):
             test.assertIn(output_of(text), f.read())
 
 
+def check_little_memory(test, output_of):
+    """With the address space so small that the buffers of four threads, or
+    the threads themselves, cannot be had, a large file goes through on as
+    many as can, down to one: the same bytes, status 0, no message."""
+    once_for_every_way(test)
+    text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 100000  # 3.5 MB
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "in")
+        with open(path, "wb") as f:
+            f.write(text)
+        env = dict(os.environ, SUITE_THREADS="4")
+        for kib in (6000, 8000, 12000):
+            def limit(kib=kib):
+                resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+            starts = subprocess.run([PROGRAM, "--version"], capture_output=True, preexec_fn=limit, timeout=60)
+            if starts.returncode != 0:
+                test.skipTest("the program cannot start in so little memory (a sanitizer's, say)")
+            with test.subTest(kib=kib):
+                result = subprocess.run([PROGRAM, path], capture_output=True, preexec_fn=limit, env=env, timeout=60)
+                test.assertEqual((result.returncode, result.stderr), (0, b""))
+                test.assertEqual(result.stdout, output_of(text))
+
+
+# A text of many pieces, with stretches in which no piece can start: a long
+# line, and for runsift, lead bytes without a byte between them that ends a
+# character, which the writer reads on alone.
+def pieces_text(times=1):
+    lines = sjis("漢字カナ、ひらがな。東京タワーです\n") * 40000
+    return lines * times + sjis("漢") * 300000 + b"\n" + b"\x88" * 300000 + sjis("カナ。\n") * 100000 + lines * times
+
+
+def once_for_every_way(test):
+    """Skips a test of what the threads do under faults in the runs of the
+    suite that force a vector way or one thread: it sets its own threads,
+    and what it tests is the same in every way."""
+    if os.environ.get("SUITE_EXPECT_LEVEL") or os.environ.get("SUITE_THREADS") == "1":
+        test.skipTest("the same in every way and thread count: run once, in the plain run")
+
+
+def check_a_read_error_in_the_pieces(test, output_of, faults, times=1):
+    """A read of the file that fails (EIO) in a piece or in a stretch that
+    the writer reads alone, wherever it falls (`faults`, as strace injects
+    them: the nth call of each thread, and every one after it): the file's
+    message and status 1, and before it what one thread gives of the file
+    up to some point. `times` makes the text longer, for pieces enough that
+    every thread reads several."""
+    once_for_every_way(test)
+    if shutil.which("strace") is None:
+        test.skipTest("strace is not installed")
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "in")
+        text = pieces_text(times)
+        with open(path, "wb") as f:
+            f.write(text)
+        whole = output_of(text)
+        message = sjis("エラー　ファイル") + path.encode() + sjis("を読み込めません\n")
+        env = dict(os.environ, SUITE_THREADS="4")
+        for fault in faults:
+            with test.subTest(fault=fault):
+                result = run_with_faults([path], [fault], path, env=env)
+                test.assertEqual((result.returncode, result.stderr), (1, message))
+                test.assertLess(len(result.stdout), len(whole))
+                test.assertEqual(result.stdout, whole[:len(result.stdout)])
+
+
+def in_a_read(pid_file):
+    """Whether a thread of the process whose number is in pid_file waits in a
+    pread(2) (x86-64's call 17, as /proc tells)."""
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read())
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                if f.read().split()[:1] == ["17"]:
+                    return True
+    except (OSError, ValueError):
+        pass
+    return False
+
+
+def check_a_file_that_changes_under_the_pieces(test, output_of):
+    """A file that shrinks or grows while a piece's read is held: status 0,
+    no message, and what one thread gives of the file as it was read: the
+    bytes before the cut, or all of them with what was added."""
+    once_for_every_way(test)
+    added = sjis("追加です。\n") * 1000
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "in")
+        text = pieces_text()
+        cut_at = text.index(b"\n", len(text) // 3) + 1
+        faults = []
+
+        def make(delay):
+            with open(path, "wb") as f:
+                f.write(text)
+            faults[:] = [HeldFault([path], f"pread64:delay_exit={delay}:when=3", path,
+                                   env=dict(os.environ, SUITE_THREADS="4"))]
+            return faults[0]
+
+        def shrink():
+            os.truncate(path, cut_at)
+
+        def grow():
+            with open(path, "ab") as f:
+                f.write(added)
+
+        for name, act in (("shrinks", shrink), ("grows", grow)):
+            with test.subTest(name):
+                _, (status, out, err) = while_held(test, make, lambda: in_a_read(faults[0].pid_file),
+                                                   "a read of a piece", act, delays=(1, 5, 30))
+                test.assertEqual((status, err), (0, b""))
+                if act is grow:
+                    test.assertEqual(out, output_of(text + added))
+                    continue
+                # the pieces read before the cut have the bytes after it
+                whole = output_of(text)
+                test.assertGreaterEqual(len(out), len(output_of(text[:cut_at])))
+                test.assertEqual(out, whole[:len(out)])
+
+
 def sjis(text):
     return text.encode("cp932")
 
@@ -447,7 +567,9 @@ class HeldFault:
     scheduler's. A stopped program stays stopped, however long the test
     takes, until release()."""
 
-    def __init__(self, args, fault, path, program=None, **kwargs):
+    def __init__(self, args, fault, path, program=None, trace_all=False, **kwargs):
+        """`path` limits the fault to the calls on that file; `trace_all`
+        puts it on every call of its kind (those on standard input, say)."""
         self.strace = None
         self.pid = None
         if shutil.which("strace") is None:
@@ -455,10 +577,15 @@ class HeldFault:
         env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")
         self.tmp = tempfile.TemporaryDirectory()
         self.pid_file = os.path.join(self.tmp.name, "pid")
+        only = [] if trace_all else ["-P", path]
         # the shell tells its process's number and becomes the program
-        self.strace = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "inject=" + fault,
+        self.strace = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", *only, "-e", "inject=" + fault,
                                         "sh", "-c", 'echo $$ > "$0"; exec "$@"', self.pid_file, program or PROGRAM,
                                         *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, **kwargs)
+
+    def pid_of(self):
+        with open(self.pid_file) as f:
+            return int(f.read())
 
     def hold(self, condition, what):
         """Stops the program once `condition` holds, and returns whether it
@@ -474,19 +601,40 @@ class HeldFault:
         """Lets the program go on, and waits for its end: (status, stdout, stderr)."""
         if self.pid is not None:
             os.kill(self.pid, signal.SIGCONT)
-        out, err = self.strace.communicate(timeout=120)
-        self.tmp.cleanup()
+        try:
+            out, err = self.strace.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            os.kill(self.pid_of(), signal.SIGKILL)
+            self.strace.communicate()
+            raise AssertionError("the program did not end")
+        finally:
+            self.tmp.cleanup()
         return self.strace.returncode, fold(out), fold(err)
 
 
-def while_held(test, make, condition, what, act):
+def traced_stop(pid_file, call="270"):
+    """Whether the process whose number is in pid_file is held by its tracer
+    in the exit of system call `call` (pselect6 on x86-64): stopped, and in
+    that call, as /proc tells."""
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read())
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/syscall") as f:
+            return state == "t" and f.read().split()[:1] == [call]
+    except (OSError, ValueError, IndexError):
+        return False
+
+
+def while_held(test, make, condition, what, act, delays=(3, 10, 30)):
     """make(delay) sets the scene afresh and starts a HeldFault whose fault
     delays by `delay` microseconds; once the program is seen held there
     (condition), act() runs, and then the program goes on. Returns what act
     returned and how the program ended. A machine so slow that the program
     went on before the test could stop it gets the scene again, with a
     longer delay: the test judges only an order it has seen."""
-    for seconds in (3, 10, 30):
+    for seconds in delays:
         fault = make(seconds * 1000000)
         if fault.strace is None:
             test.skipTest("strace is not installed")

@@ -202,6 +202,20 @@ class Files(unittest.TestCase):
             common.check_an_input_that_is_the_output(self, tmp, expected)
 
     @posix_only
+    def test_a_read_error_in_the_pieces(self):
+        common.check_a_read_error_in_the_pieces(self, expected,
+                                                   ["pread64:error=EIO:when=2+", "pread64:error=EIO:when=3+",
+                                                    "read:error=EIO:when=1+"], times=4)
+
+    @posix_only
+    def test_a_file_that_changes_under_the_pieces(self):
+        common.check_a_file_that_changes_under_the_pieces(self, expected)
+
+    @posix_only
+    def test_little_memory_means_fewer_threads(self):
+        common.check_little_memory(self, expected)
+
+    @posix_only
     def test_a_file_of_the_same_inode_number_on_another_file_system_is_read(self):
         common.check_a_file_of_another_file_system(self, expected)
 

@@ -94,6 +94,19 @@ class Files(common.InTempFolder):
         common.check_an_input_that_is_the_output(self, self.tmp.name, reference_runs)
 
     @posix_only
+    def test_a_read_error_in_the_pieces(self):
+        common.check_a_read_error_in_the_pieces(self, reference_runs,
+                                                   ["pread64:error=EIO:when=%d+" % n for n in (2, 3, 5, 9)])
+
+    @posix_only
+    def test_a_file_that_changes_under_the_pieces(self):
+        common.check_a_file_that_changes_under_the_pieces(self, reference_runs)
+
+    @posix_only
+    def test_little_memory_means_fewer_threads(self):
+        common.check_little_memory(self, reference_runs)
+
+    @posix_only
     def test_a_file_of_the_same_inode_number_on_another_file_system_is_read(self):
         common.check_a_file_of_another_file_system(self, reference_runs)
 

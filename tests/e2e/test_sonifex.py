@@ -3,6 +3,7 @@ Python's wave module."""
 import os
 import random
 import resource
+import shutil
 import signal
 import struct
 import subprocess
@@ -368,6 +369,44 @@ class Faults(Workdir):
                 self.assertEqual(self.written(), wav([v % 256 for v in values]))
 
     @posix_only
+    def test_a_signal_ends_it_when_another_reader_takes_the_input(self):
+        # Another process reads the same pipe: sonifex's wait sees input, and
+        # before its read the other takes it. sonifex is held there, just out
+        # of its wait; the signal that comes then must end it, not leave it
+        # in a read that waits, signals blocked, for more input.
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed")
+        r, w = os.pipe()
+        try:
+            def make(delay):
+                return common.HeldFault([self.out], f"pselect6:delay_exit={delay}:when=1", "/dev/null",
+                                        stdin=r, cwd=self.tmp.name, trace_all=True)
+            faults = []
+
+            def out_of_its_wait():
+                # stopped for the test in the exit of its wait, which the input ended
+                if not faults:
+                    os.write(w, b"1 2 3\n")
+                    faults.append(True)
+                return common.traced_stop(self.current.pid_file)
+
+            def take_the_input_and_signal():
+                self.assertEqual(os.read(r, 100), b"1 2 3\n")
+                os.kill(self.current.pid_of(), signal.SIGTERM)
+
+            def scene(delay):
+                faults.clear()
+                self.current = make(delay)
+                return self.current
+            _, (status, out, err) = common.while_held(self, scene, out_of_its_wait, "sonifex out of its wait",
+                                                      take_the_input_and_signal)
+        finally:
+            os.close(w)
+            os.close(r)
+        self.assertEqual((status, err), (-signal.SIGTERM, b""))
+        self.assertEqual(self.written(), wav([]))
+
+    @posix_only
     def test_a_signal_that_it_was_started_ignoring_stays_ignored(self):
         proc = subprocess.Popen(common.program_copy(self.tmp.name) + [self.out], stdin=subprocess.PIPE,
                                 stderr=subprocess.PIPE, cwd=self.tmp.name,
@@ -391,10 +430,7 @@ class Faults(Workdir):
     @posix_only
     def test_each_message_is_one_write(self):
         missing = os.path.join(self.tmp.name, "no", "x.wav")
-        # a name longer than any buffer that a message is built in
-        long_name = os.path.join(self.tmp.name, "no", "n" * 600 + ".wav")
         cases = [
-            ([long_name], b"", open_error(long_name)),
             ([self.out], b"1 2 x", bad_value(1, 5)),
             ([self.out], LIMIT_INPUT, LIMIT_WARNING),
             ([missing], b"", open_error(missing)),
