@@ -4,6 +4,7 @@ median of each row is printed with its spread, beside the first row, the
 floor (a static program that does only the input and output that the
 measured program cannot do without), and beside the second, cat."""
 import os
+import resource
 import statistics
 import subprocess
 import time
@@ -17,16 +18,20 @@ class Row:
         self.name, self.argv, self.stdin, self.cwd, self.before, self.runs = name, argv, stdin, cwd, before, runs
         self.env = dict(os.environ, **env) if env else None
         self.times = []
+        self.cpu = []  # user and system time of the run
 
     def run_once(self):
         if self.before:
             self.before()
         stdin = open(self.stdin, "rb") if self.stdin else subprocess.DEVNULL
         try:
+            used = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             subprocess.run(self.argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            cwd=self.cwd, env=self.env, check=False)
             self.times.append(time.perf_counter() - start)
+            now = resource.getrusage(resource.RUSAGE_CHILDREN)
+            self.cpu.append(now.ru_utime + now.ru_stime - used.ru_utime - used.ru_stime)
         finally:
             if self.stdin:
                 stdin.close()

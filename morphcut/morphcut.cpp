@@ -63,8 +63,9 @@ const char HELP[] =
     "in files and pipes:\n"
     "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
 #endif
-    "A large regular file is cut on one thread for each processor the program may\n"
-    "run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
+    "A large regular file is cut on a thread for each 2 MiB, up to the processors\n"
+    "it may run on; SUITE_THREADS=N takes N (1: one thread) whatever its size.\n"
+    "The bytes are the same.\n"
     "SUITE_MESSAGES=utf-8 or sjis chooses the form of the messages anywhere.\n"
     "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are cut).\n"

@@ -51,8 +51,9 @@ const char HELP[] =
     "  iconv -c -f UTF-8 -t CP932 notes.txt | runsift | iconv -f CP932 -t UTF-8\n"
     "Messages are UTF-8 at a UTF-8 terminal, Shift-JIS in files and pipes.\n"
 #endif
-    "A large regular file is filtered on one thread for each processor the program\n"
-    "may run on; SUITE_THREADS=N takes N at most (1: one thread), with the same bytes.\n"
+    "A large regular file is filtered on a thread for each 2 MiB, up to the\n"
+    "processors it may run on; SUITE_THREADS=N takes N (1: one thread) whatever\n"
+    "its size. The bytes are the same.\n"
     "SUITE_MESSAGES=utf-8 or sjis chooses the form of the messages anywhere.\n"
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"

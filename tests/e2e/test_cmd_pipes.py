@@ -14,6 +14,7 @@ from test_chattora import FIRST_TRANSCRIPT
 from test_runsift import reference_runs
 
 PROGRAMS = {}
+HOLD_FILE = None  # the helper that holds a file without sharing it
 # 3000 lines of every kind of morpheme: 150 kB of them
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\r\n") * 3000
 
@@ -95,6 +96,34 @@ class CmdPipes(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(self.file("mix.txt"), output + error + output)
 
+    def test_a_corpus_that_another_program_holds_is_waited_for(self):
+        # held without sharing, as an editor or the >> of cmd may hold it:
+        # chattora waits as it waits for the lock, and past that wait gives
+        # the lock's message, the corpus untouched
+        corpus = os.path.join(self.dir, "morph.txt")
+        with open(corpus, "wb") as f:
+            f.write(sjis("漢字\r\n"))
+        for let_go in (True, False):
+            with self.subTest(let_go=let_go):
+                before = self.file("morph.txt")
+                hold = subprocess.Popen([*self.wine, HOLD_FILE, "morph.txt"], cwd=self.dir, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
+                self.assertEqual(hold.stdout.readline().strip(), b"held")
+                chattora = subprocess.Popen([*self.wine, "chattora.exe"], cwd=self.dir, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+                if let_go:
+                    hold.communicate(b"\n", timeout=60)
+                out, err = chattora.communicate(timeout=120)
+                if not let_go:
+                    hold.communicate(b"\n", timeout=60)
+                if let_go:
+                    self.assertEqual((chattora.returncode, err), (0, b""))
+                    self.assertEqual(out.count(b"\r\n"), 21)
+                else:
+                    self.assertEqual((chattora.returncode, out), (1, b""))
+                    self.assertEqual(err, crlf(sjis("エラー　ファイルmorph.txtをロックできません\n")))
+                    self.assertEqual(self.file("morph.txt"), before)
+
     def test_the_transcript_through_a_pipe(self):
         self.cmd("chattora.exe | runsift.exe > out.txt")
         self.assertEqual(self.file("out.txt"), crlf(reference_runs(FIRST_TRANSCRIPT)))
@@ -103,5 +132,6 @@ class CmdPipes(unittest.TestCase):
 if __name__ == "__main__":
     for name, path in zip(("morphcut", "runsift", "chattora"), sys.argv[1:4]):
         PROGRAMS[name] = os.path.abspath(path)
-    del sys.argv[1:4]
+    HOLD_FILE = os.path.abspath(sys.argv[4])
+    del sys.argv[1:5]
     unittest.main(verbosity=1)

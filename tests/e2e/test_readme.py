@@ -36,6 +36,23 @@ def examples():
     return found
 
 
+# Tools that an example needs and a machine may lack: its examples are
+# left out there, with the reason.
+OPTIONAL = ("parallel",)
+
+
+def runnable(found):
+    """The examples whose tools this machine has; prints those left out."""
+    kept = []
+    for name, code in found:
+        missing = [tool for tool in OPTIONAL if re.search(r"\b%s\b" % tool, code) and shutil.which(tool) is None]
+        if missing:
+            print(f"left out: the example of {name}, which needs {', '.join(missing)}")
+        else:
+            kept.append((name, code))
+    return kept
+
+
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs)
 
@@ -45,6 +62,7 @@ class Examples(unittest.TestCase):
     def test_every_example_runs_as_written_in_order(self):
         found = examples()
         self.assertTrue(set(PROGRAMS) <= {name for name, _ in found}, [name for name, _ in found])
+        found = runnable(found)
         with tempfile.TemporaryDirectory() as tmp:
             home, clone, stubs = (os.path.join(tmp, d) for d in ("home", "clone", "stubs"))
             for d in (home, stubs):
