@@ -49,10 +49,6 @@ struct input_files {
     bool failed;            // a file could not be opened or read
     held_message held;
     file_identity output;   // the file that standard output writes to, if any
-    // Shown the bytes of each read of the current file before they are
-    // used (those before the stop byte, when the read brought it), and an
-    // empty count where that file's input ends; none when nullptr.
-    void (*look)(const input_files* in, const unsigned char* bytes, int count);
 };
 
 constexpr int STDIN_FD = 0;
@@ -63,7 +59,7 @@ inline input_files input_from(int argc, char** argv, int first)
     static char dash[] = "-";
     static char* standard_input[] = {dash};
     input_files in = {argc - first, argv + first, 0, -1, nullptr, 0, 0, false, {false, MSG_STDIN_READ_ERROR, nullptr, 0},
-                      identity_of(1), nullptr};
+                      identity_of(1)};
     if (argc <= first) {
         in.count = 1;
         in.names = standard_input;
@@ -204,13 +200,6 @@ inline int read_input(input_files* in, unsigned char* buffer, int size, int stop
     while (got < size && (in->fd >= 0 || (got == 0 && input_files_detail::open_next(in)))) {
         int n = read_some(in, buffer + got, size - got);
         const void* stopped = stop >= 0 ? std::memchr(buffer + got, stop, static_cast<std::size_t>(n)) : nullptr;
-        if (in->look != nullptr) {
-            int before = stopped != nullptr ? static_cast<int>(static_cast<const unsigned char*>(stopped) - (buffer + got)) : n;
-            if (before > 0)
-                in->look(in, buffer + got, before);
-            if (n == 0 || stopped != nullptr)
-                in->look(in, buffer + got, 0);
-        }
         if (n == 0)
             input_files_detail::finish_current(in, got);
         if (stopped != nullptr)

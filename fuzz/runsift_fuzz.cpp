@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string input(reinterpret_cast<const char*>(data), size);
     std::string expected = reference_runs(input);
 
-    std::string text = input.substr(0, input.find('\xFF'));
+    const std::string& text = input;  // the ways stop at its first 0xFF themselves
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
     for (int way = 0; way < SIMD_LEVELS; way++) {
         if (!host_runs_way(SIFT_WAYS, way))
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string got;
         std::size_t done = 0;
         std::uint32_t rng = seed;
-        while (done < text.size()) {
+        while (done < text.size() && state.ended_at < 0) {
             rng = rng * 1103515245u + 12345u;
             std::size_t piece = (rng >> 16) % 300;
             if (piece > text.size() - done)
@@ -39,10 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           text.begin() + static_cast<long>(done + piece));
             int n = SIFT_WAYS.rows[way].function(&state, in.data(), static_cast<int>(piece), out.data());
             got.append(out.begin(), out.begin() + n);
+            if (state.ended_at >= 0 && in[static_cast<std::size_t>(state.ended_at)] != END_MARKER)
+                std::abort();
             done += piece;
         }
-        int n = finish_runs(&state, out.data());
-        got.append(out.begin(), out.begin() + n);
+        if (state.ended_at < 0) {
+            int n = finish_runs(&state, out.data());
+            got.append(out.begin(), out.begin() + n);
+        }
         if (got != expected)
             std::abort();
     }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int STDERR_FD = 2;
-constexpr int MOST_ARGS = 9;  // %1 to %9
 
 const char* program_name = "";
 void (*output_hook)() = nullptr;
@@ -215,6 +214,7 @@ void say_lines(std::initializer_list<line> lines)
     const int saved_errno = errno;
     const message_form form = the_form();
 #if defined(_WIN32)
+    constexpr int MOST_ARGS = 9;  // %1 to %9
     char* converted[2][MOST_ARGS] = {};
     line in_utf8[2];
     int n = 0;

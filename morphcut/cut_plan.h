@@ -24,6 +24,7 @@ struct cut_carry {
 struct cut_rules {
     using state = cutter;
     using carry = cut_carry;
+    static constexpr bool STOPS = false;  // 0xFF is a byte like any other
 
     // A lead byte pending from the piece before pairs with this piece's
     // first byte, or with the zero when that is a line end. Returns where

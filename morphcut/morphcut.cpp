@@ -35,10 +35,6 @@
 
 namespace {
 
-// 使い方　morphcut [--] [ファイル名...]: the program's own message, for an
-// option it does not know
-const char USAGE[] = "\x8E\x67\x82\xA2\x95\xFB\x81\x40morphcut [--] [\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC...]\n";
-
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
     "Usage: morphcut [--sjis] [--] [FILE]...\n"

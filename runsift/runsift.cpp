@@ -120,9 +120,9 @@ void found_marker(const input_files* in, long long offset, bool bytes_after)
         told_later = {told_later.utf8_line, told_later.utf8_file, offset, in->name};
 }
 
-// The look of the input: the next bytes of the current file, or its end
-// when count is 0.
-void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
+// The look of the input: the next bytes of the current file, which has
+// ended after them when `ended`.
+void look_for_utf8(const input_files* in, const unsigned char* bytes, int count, bool ended)
 {
     if (look.told)
         return;
@@ -136,7 +136,7 @@ void look_for_utf8(const input_files* in, const unsigned char* bytes, int count)
     int n = count < UTF8_LOOK_BYTES - look.seen ? count : UTF8_LOOK_BYTES - look.seen;
     watch_utf8(&look.watch, bytes, n);
     look.seen += n;
-    if (count == 0)
+    if (ended && look.seen < UTF8_LOOK_BYTES)
         end_utf8_watch(&look.watch);
     else if (look.seen == UTF8_LOOK_BYTES && look.watch.found == 0 && line_so_far_looks_utf8(&look.watch))
         look.watch.found = look.watch.line;  // a line cut off where the look ends: judged so far
@@ -157,38 +157,27 @@ void look_at_start(const input_files* in, unsigned char* buffer, long long from,
     int got = read_at(in->fd, buffer, want, from);
     if (got < 0)
         return;  // the pieces meet the same error and report it
+    // only what comes before the 0xFF that may end the input
     const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(got));
     int before = marker != nullptr ? static_cast<int>(static_cast<const unsigned char*>(marker) - buffer) : got;
-    if (before > 0)
-        look_for_utf8(in, buffer, before);
-    if (marker != nullptr || got < want)
-        look_for_utf8(in, buffer, 0);
+    look_for_utf8(in, buffer, before, marker != nullptr || got < want);
 }
 
 // The output of one buffer of input goes out in one write.
 constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
 constexpr int STDOUT_FD = 1;
 
-// Fills `buffer` with up to RUN_BUFFER_SIZE bytes of the input. Returns the
-// number of data bytes; sets *ended when the input is over: at its end, or
-// at a 0xFF byte, which ends it just as well. What was read past that byte
-// goes back to a file that can take it, so that the input is left just
-// past it.
-int read_block(input_files* in, unsigned char* buffer, bool* ended)
+// END_MARKER at `at` of the `count` bytes just read ended the input: what
+// was read past it, all from the current file, goes back to a file that can
+// take it, so that the input is left just past it; a warning when that
+// leaves out what is known to follow without reading more.
+void end_at_marker(input_files* in, int count, int at)
 {
-    int count = read_input(in, buffer, RUN_BUFFER_SIZE, END_MARKER);
-    *ended = input_over(in);
-    const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(count));
-    if (marker != nullptr) {
-        int data = static_cast<int>(static_cast<const unsigned char*>(marker) - buffer);
-        int after = count - data - 1;  // all from the current file
-        long long offset = seek_file(in->fd, -after, SEEK_CUR) - 1;
-        bool bytes_after = after > 0 || (offset >= 0 && has_bytes_left(in->fd));
-        found_marker(in, offset >= 0 ? offset : in->bytes_read - after - 1, bytes_after);
-        count = data;
-        *ended = true;
-    }
-    return count;
+    int after = count - at - 1;
+    int fd = in->fd >= 0 ? in->fd : in->name == nullptr ? STDIN_FD : -1;  // a file done with is closed
+    long long offset = fd >= 0 ? seek_file(fd, -after, SEEK_CUR) - 1 : -1;
+    bool bytes_after = after > 0 || (offset >= 0 && has_bytes_left(fd));
+    found_marker(in, offset >= 0 ? offset : in->bytes_read - after - 1, bytes_after);
 }
 
 void write_out(const unsigned char* bytes, int count)
@@ -270,7 +259,6 @@ int main(int argc, char** argv)
     static unsigned char output[OUTPUT_SIZE];
     run_state state = RUN_STATE_START;
     input_files in = input_from(argc, argv, 1);
-    in.look = look_for_utf8;
 
     int threads = threads_allowed();
     bool ended = false;
@@ -281,8 +269,13 @@ int main(int argc, char** argv)
             look_at_start(&in, input, at, size);
             ended = sift_in_pieces(&in, &state, at, size, worth, &threads);
         } else {
-            int count = read_block(&in, input, &ended);
+            int count = read_input(&in, input, RUN_BUFFER_SIZE);
             write_out(output, sift_runs(&state, input, count, output));
+            bool marked = state.ended_at >= 0;
+            look_for_utf8(&in, input, marked ? state.ended_at : count, marked || in.fd < 0);
+            if (marked)
+                end_at_marker(&in, count, state.ended_at);
+            ended = marked || input_over(&in);
         }
         tell_what_was_found();
     }

@@ -11,7 +11,6 @@
 #include "simd/cpu_features.h"
 
 constexpr int RUN_BUFFER_SIZE = 196608;
-constexpr unsigned char END_MARKER = 0xFF;
 
 // The bytes past what it keeps that a way's stores may reach: two of the
 // widest stores, a 64-byte register's. Each way asserts that its own stores
@@ -30,14 +29,16 @@ struct run_state {
     char_class prev;      // class of the last pair; CLASS_OTHER before the first
     bool lead_pending;    // the last block ended in a lead byte that starts a pair
     unsigned char lead;   // that lead byte
+    int ended_at;         // where END_MARKER ended the input in the last bytes sifted; -1: it did not
 };
 
-constexpr run_state RUN_STATE_START = {CLASS_OTHER, false, 0};
+constexpr run_state RUN_STATE_START = {CLASS_OTHER, false, 0, -1};
 
 // Sifts in[0, count) after whatever earlier blocks went through `state`, and
 // writes the output at `out`, which must hold sift_output_bound(count)
-// bytes. `in` holds data only: the caller cuts the input at its end marker.
-// Returns the number of bytes written.
+// bytes. Returns the number of bytes written. The first END_MARKER ends
+// the input: state->ended_at is its index in `in` (-1 where there is none),
+// and nothing after it is sifted.
 //
 // Blocks of 64 bytes are sifted in the widest way that the processor has;
 // every way gives the same bytes as the plain rules, a pair at a time.

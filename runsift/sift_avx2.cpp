@@ -20,7 +20,10 @@ static_assert(8 <= SIFT_SLACK, "a gather's store stays within the slack");
 SUITE_AVX2
 inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    block_runs runs = find_runs(carry, run_masks_256(p));
+    run_masks m = run_masks_256(p);
+    if (m.end != 0)
+        return nullptr;
+    block_runs runs = find_runs(carry, m);
     std::uint64_t keep = runs.kept | (runs.kept << 1);
     std::uint64_t line_ends = ((runs.line_end & runs.kept) << 1) | (runs.line_end & ~runs.kept);
     const __m256i newline = _mm256_set1_epi8('\n');

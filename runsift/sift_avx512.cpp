@@ -31,7 +31,10 @@ SUITE_AVX512
 inline unsigned char* sift_block_512(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
-    block_runs runs = find_runs(carry, run_masks_512(v, _mm512_loadu_si512(p + 1)));
+    run_masks m = run_masks_512(v, _mm512_loadu_si512(p + 1));
+    if (m.end != 0)
+        return nullptr;
+    block_runs runs = find_runs(carry, m);
     std::uint64_t keep = runs.kept | (runs.kept << 1);
     std::uint64_t line_ends = ((runs.line_end & runs.kept) << 1) | (runs.line_end & ~runs.kept);
     out = put_half(p, static_cast<std::uint32_t>(keep), static_cast<std::uint32_t>(line_ends), out);

@@ -32,10 +32,16 @@ inline constexpr pair_class_table PAIR_CLASSES = make_pair_classes();
 
 // One block: each pair's bytes are always stored, and kept by moving on past
 // them; so is a line end. No pair waits on a guess about the one before it.
-template <std::uint64_t (*LEAD_BYTES)(const unsigned char*)>
+// LEAD_BYTES gives the block's lead bytes, and tells whether it holds
+// END_MARKER, which leaves it to the byte-at-a-time tail.
+template <std::uint64_t (*LEAD_BYTES)(const unsigned char*, bool*)>
 inline unsigned char* sift_block_by_pairs(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    std::uint64_t starts = pair_starts(LEAD_BYTES(p) & ~carry->second_byte);
+    bool ends = false;
+    std::uint64_t lead = LEAD_BYTES(p, &ends);
+    if (ends)
+        return nullptr;
+    std::uint64_t starts = pair_starts(lead & ~carry->second_byte);
     carry->second_byte = starts >> (BLOCK - 1);
     unsigned prev = carry->kanji ? CLASS_KANJI : carry->kata ? CLASS_KATAKANA : CLASS_OTHER;
     while (starts != 0) {

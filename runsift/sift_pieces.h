@@ -57,21 +57,17 @@ struct sift_pieces {
 
     int work(const unsigned char* in, int count, long long at, unsigned char* out, sift_piece_result* r) const
     {
-        const void* found = std::memchr(in, END_MARKER, static_cast<std::size_t>(count));
-        if (found != nullptr) {
-            int index = static_cast<int>(static_cast<const unsigned char*>(found) - in);
-            r->ended = true;
-            r->marker = at + index;
-            count = index;
-        }
-        int first = 0;
-        while (first < count && !is_lead_byte(in[first]))
+        int first = 0;  // its first pair, before END_MARKER if there is one
+        while (first < count && !is_lead_byte(in[first]) && in[first] != END_MARKER)
             first++;
-        r->has_pair = first + 1 < count;
+        r->has_pair = first + 1 < count && is_lead_byte(in[first]);
         r->first = r->has_pair ? classify_pair_kana_mark(in[first], in[first + 1]) : CLASS_OTHER;
         r->first_kept = r->first != CLASS_OTHER;
         r->end = RUN_STATE_START;
-        return sift_runs(&r->end, in, count, out + 1);
+        int n = sift_runs(&r->end, in, count, out + 1);
+        r->ended = r->end.ended_at >= 0;
+        r->marker = r->ended ? at + r->end.ended_at : -1;
+        return n;
     }
 
     bool hand_on(const sift_piece_result& r, unsigned char* out, int count)
@@ -99,9 +95,8 @@ struct sift_pieces {
     bool go_on(const unsigned char* in, int count, long long at)
     {
         static unsigned char out[sift_output_bound(PIECE_SIZE)];
-        const void* found = std::memchr(in, END_MARKER, static_cast<std::size_t>(count));
-        int data = found != nullptr ? static_cast<int>(static_cast<const unsigned char*>(found) - in) : count;
-        return put(out, sift_runs(state, in, data, out)) && !end_at(found != nullptr, at + data);
+        int n = sift_runs(state, in, count, out);
+        return put(out, n) && !end_at(state->ended_at >= 0, at + state->ended_at);
     }
 
     bool put(const unsigned char* bytes, int count)

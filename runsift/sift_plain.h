@@ -27,17 +27,25 @@ inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char
 }
 
 // Scan in[from, count) byte by byte, for what is left after the blocks; a
-// lead byte at the very end is left pending.
+// lead byte at the very end is left pending, and END_MARKER ends it all.
 inline unsigned char* sift_tail(run_state* state, const unsigned char* in, int from, int count,
                          unsigned char* out)
 {
     int i = from;
     while (i < count) {
         unsigned char b = in[i];
+        if (b == END_MARKER) {
+            state->ended_at = i;
+            break;
+        }
         if (!is_lead_byte(b)) {
             i += 1;
         } else if (i + 1 < count) {
-            out = emit_pair(state, b, in[i + 1], out);
+            out = emit_pair(state, b, in[i + 1], out);  // a lone lead byte pairs with END_MARKER, which ends it all
+            if (in[i + 1] == END_MARKER) {
+                state->ended_at = i + 1;
+                break;
+            }
             i += 2;
         } else {
             state->lead_pending = true;

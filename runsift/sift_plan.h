@@ -23,15 +23,21 @@ struct sift_carry {
 struct sift_rules {
     using state = run_state;
     using carry = sift_carry;
+    static constexpr bool STOPS = true;  // at END_MARKER
 
     // A lead byte pending from the piece before pairs with this piece's
-    // first byte, whatever it is.
+    // first byte, whatever it is: END_MARKER too, which ends the input then.
     static int take_pending(run_state* state, const unsigned char* in, int count, unsigned char** out)
     {
+        state->ended_at = -1;
         if (!state->lead_pending || count == 0)
             return 0;
         state->lead_pending = false;
         *out = emit_pair(state, state->lead, in[0], *out);
+        if (in[0] == END_MARKER) {
+            state->ended_at = 0;
+            return count;  // nothing after it
+        }
         return 1;
     }
 
@@ -45,8 +51,14 @@ struct sift_rules {
         state->prev = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
     }
 
+    // The rest; a block that stopped on END_MARKER as the second byte of a
+    // pair that began in the block before has ended the input already.
     static unsigned char* tail(run_state* state, const unsigned char* in, int from, int count, unsigned char* out)
     {
+        if (from > 0 && from <= count && in[from - 1] == END_MARKER) {
+            state->ended_at = from - 1;
+            return out;
+        }
         return sift_tail(state, in, from, count, out);
     }
 };

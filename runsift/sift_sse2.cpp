@@ -13,7 +13,10 @@ namespace {
 // A pair at the last byte takes the next block's first.
 inline unsigned char* sift_block_sse2(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    block_runs runs = find_runs(carry, find_run_masks_sse2(p));
+    run_masks m = find_run_masks_sse2(p);
+    if (m.end != 0)
+        return nullptr;
+    block_runs runs = find_runs(carry, m);
     for (std::uint64_t e = runs.kept | runs.line_end; e != 0; e &= e - 1) {
         int k = __builtin_ctzll(e);
         std::memcpy(out, p + k, 2);

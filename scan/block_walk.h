@@ -21,7 +21,10 @@
 //   tail(state*, in, from, count, out) -> out
 //                           the rest of the piece, a byte at a time, a lead
 //                           byte at its very end left pending;
-// and BLOCK(carry*, p, out) -> out cuts one block at p.
+// and BLOCK(carry*, p, out) -> out cuts one block at p. Rules whose input a
+// byte may end (STOPS) have BLOCK give nullptr, the carry as it was, for a
+// block that holds that byte; the tail then goes on from that block and
+// stops at the byte.
 #ifndef SCAN_BLOCK_WALK_H
 #define SCAN_BLOCK_WALK_H
 
@@ -37,8 +40,12 @@ __attribute__((always_inline)) inline int walk_blocks(typename Rules::state* sta
     unsigned char* o = out;
     int i = Rules::take_pending(state, in, count, &o);
     typename Rules::carry carry = Rules::carry_from(*state);
-    for (; i + SCAN_BLOCK < count; i += SCAN_BLOCK)
-        o = BLOCK(&carry, in + i, o);
+    for (; i + SCAN_BLOCK < count; i += SCAN_BLOCK) {
+        unsigned char* next = BLOCK(&carry, in + i, o);
+        if (Rules::STOPS && next == nullptr)
+            break;
+        o = next;
+    }
     Rules::carry_to(state, carry);
     o = Rules::tail(state, in, i + static_cast<int>(carry.second_byte), count, o);
     return static_cast<int>(o - out);

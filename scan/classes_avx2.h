@@ -46,7 +46,7 @@ SUITE_AVX2 inline splitter_masks splitter_masks_256(const unsigned char* p)
 
 SUITE_AVX2 inline run_masks run_masks_256(const unsigned char* p)
 {
-    run_masks m = {0, 0, 0};
+    run_masks m = {0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
@@ -54,6 +54,7 @@ SUITE_AVX2 inline run_masks run_masks_256(const unsigned char* p)
         m.lead |= lane_bits(lead_bytes_256(v), lane);
         m.kanji |= lane_bits(kanji_leads_256(v), lane);
         m.kata |= lane_bits(_mm256_or_si256(katakana_pairs_256(v, next), long_vowel), lane);
+        m.end |= lane_bits(equal_to_256(v, END_MARKER), lane);
     }
     return m;
 }

@@ -44,6 +44,7 @@ SUITE_AVX512 inline run_masks run_masks_512(__m512i v, __m512i next)
     m.lead = lead_bytes_512(v);
     m.kanji = kanji_leads_512(v);
     m.kata = katakana_pairs_512(v, next) | (equal_to_512(v, LONG_VOWEL_FIRST) & equal_to_512(next, LONG_VOWEL_SECOND));
+    m.end = equal_to_512(v, END_MARKER);
     return m;
 }
 

@@ -38,7 +38,7 @@ inline splitter_masks find_splitter_masks_sse2(const unsigned char* p)
 
 inline run_masks find_run_masks_sse2(const unsigned char* p)
 {
-    run_masks m = {0, 0, 0};
+    run_masks m = {0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
@@ -46,6 +46,7 @@ inline run_masks find_run_masks_sse2(const unsigned char* p)
         m.lead |= lane_bits_128(lead_bytes_128(v), lane);
         m.kanji |= lane_bits_128(at_least_128(v, KANJI_LEAD_MIN), lane);
         m.kata |= lane_bits_128(_mm_or_si128(katakana_pairs_128(v, next), long_vowel), lane);
+        m.end |= lane_bits_128(equal_to_128(v, END_MARKER), lane);
     }
     return m;
 }

@@ -25,4 +25,24 @@ inline splitter_masks find_splitter_masks_words(const unsigned char* p)
     return m;
 }
 
+// The run extractor's lead bytes of a block, eight bytes at a time, and
+// whether the block holds END_MARKER: whether some byte of ~w is zero, which
+// the borrow of subtracting one from each byte tells for the word as a whole
+// in four steps (where it is, it does not tell exactly, nor need it).
+static_assert(END_MARKER == 0xFF, "END_MARKER is the byte whose inverse is zero");
+inline std::uint64_t run_lead_bytes_words(const unsigned char* p, bool* ends)
+{
+    std::uint64_t bits = 0;
+    std::uint64_t end = 0;
+    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
+        std::uint64_t w = load_first_low(p + 8 * word);
+        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, LEAD_LOW_MIN) |
+                             bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, LEAD_HIGH_MIN);
+        bits |= byte_bits(lead) << (8 * word);
+        end |= (~w - BYTE_ONES) & w & BYTE_HIGHS;
+    }
+    *ends = end != 0;
+    return bits;
+}
+
 #endif

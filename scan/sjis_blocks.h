@@ -82,6 +82,7 @@ struct run_masks {
     std::uint64_t lead;   // lead byte
     std::uint64_t kanji;  // KANJI_LEAD_MIN or above: kanji when it starts a pair
     std::uint64_t kata;   // with the byte after it, katakana or the long-vowel mark
+    std::uint64_t end;    // END_MARKER, which ends the input
 };
 
 

@@ -28,6 +28,10 @@ constexpr unsigned char KATAKANA_TRAIL_MAX = 150;  // 0x83 0x96 is the small ke
 constexpr unsigned char LONG_VOWEL_FIRST = 0x81;   // the long-vowel mark is 0x81 0x5B
 constexpr unsigned char LONG_VOWEL_SECOND = 0x5B;
 
+// The byte that ends the run extractor's input, as its real end does: 0xFF
+// is no byte of Shift-JIS text, and no lead byte.
+constexpr unsigned char END_MARKER = 0xFF;
+
 // The marks that stand alone among the generator's morphemes, all 0x81 and
 // a second byte from 0x41 to 0x44; the two full stops end its utterances.
 constexpr unsigned char MARK_FIRST = 0x81;

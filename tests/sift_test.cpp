@@ -18,28 +18,33 @@ std::vector<int> host_ways()
     return host_levels(SIFT_WAYS);
 }
 
-// Feeds `input` (cut at its first 0xFF, as the program does) in pieces of the
-// given sizes, the last piece taking the rest, each piece in a buffer of its
-// own size, so that a read past it is caught under the sanitizers.
+// Feeds `input` in pieces of the given sizes, the last piece taking the
+// rest, each piece in a buffer of its own size, so that a read past it is
+// caught under the sanitizers; the way stops at the first 0xFF, which ends
+// the input, as the program reads no piece after it.
 std::string sift_in_pieces(int way, const std::string& input, const std::vector<int>& sizes)
 {
-    std::string data = input.substr(0, input.find('\xFF'));
-    std::vector<unsigned char> in(data.begin(), data.end());
+    std::vector<unsigned char> in(input.begin(), input.end());
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(in.size()))));
     run_state state = RUN_STATE_START;
     std::string result;
     std::size_t done = 0;
-    for (std::size_t k = 0; done < in.size(); k++) {
+    for (std::size_t k = 0; done < in.size() && state.ended_at < 0; k++) {
         std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : in.size() - done;
         if (size > in.size() - done)
             size = in.size() - done;
         std::vector<unsigned char> piece(in.begin() + static_cast<long>(done), in.begin() + static_cast<long>(done + size));
         int n = SIFT_WAYS.rows[way].function(&state, piece.data(), static_cast<int>(size), out.data());
         result.append(out.begin(), out.begin() + n);
+        if (state.ended_at >= 0) {
+            EXPECT_EQ(piece[static_cast<std::size_t>(state.ended_at)], END_MARKER);
+        }
         done += size;
     }
-    int n = finish_runs(&state, out.data());
-    result.append(out.begin(), out.begin() + n);
+    if (state.ended_at < 0) {
+        int n = finish_runs(&state, out.data());
+        result.append(out.begin(), out.begin() + n);
+    }
     return result;
 }
 
@@ -96,6 +101,18 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
             for (int way : host_ways())
                 ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << " " << run << " " << offset;
         }
+    }
+}
+
+// 0xFF as the second byte of a lone lead byte at every place of three
+// blocks (at the last byte of one, the pair takes the next one's first):
+// the pair comes out with 0xFF, and nothing after it does.
+TEST(Sift, TheEndMarkerAsTheSecondByteOfAPairAtEveryPlace)
+{
+    for (int at = 0; at < 3 * 64; at++) {
+        std::string input = std::string(static_cast<std::size_t>(at), 'a') + "\x8A\xFF" + "\x8A\xBF\x83\x4A" + std::string(100, 'b');
+        for (int way : host_ways())
+            ASSERT_EQ(sift_in_pieces(way, input, {}), "\x8A\xFF") << SIFT_WAYS.rows[way].name << " " << at;
     }
 }
 
