@@ -14,9 +14,11 @@ static_assert(8 <= SIFT_SLACK, "a gather's store stays within the slack");
 
 // The block's output: every kept pair's bytes, and a line end right after
 // the last byte written before each pair that one follows: after its own
-// second byte when it is kept, else in the place after its first. Each byte
-// is given a place of its own and a place for a line end after it, in
-// registers, and those in use are gathered eight at a time.
+// second byte when it is kept, else in the place after its first. Most
+// blocks have no line end between two kept pairs: each line end then takes
+// the place of a dropped byte, and the bytes are gathered eight at a time.
+// The others give every byte a place of its own and a place for a line end
+// after it, in registers, and gather those in use sixteen at a time.
 SUITE_AVX2
 inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
@@ -24,9 +26,21 @@ inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p,
     if (m.end != 0)
         return nullptr;
     block_runs runs = find_runs(carry, m);
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const gather_plan plan = plan_gather(runs);
+    if (plan.cuts == 0) {
+        for (int half = 0; half < 2; half++) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+            __m256i ends = byte_mask(static_cast<std::uint32_t>(plan.newline >> (32 * half)));
+            out = gather_32(_mm256_blendv_epi8(v, newline, ends), static_cast<std::uint32_t>(plan.keep >> (32 * half)),
+                            out);
+        }
+        *out = '\n';
+        out += plan.line_ends_after;
+        return finish_block(p, runs, out);
+    }
     std::uint64_t keep = runs.kept | (runs.kept << 1);
     std::uint64_t line_ends = ((runs.line_end & runs.kept) << 1) | (runs.line_end & ~runs.kept);
-    const __m256i newline = _mm256_set1_epi8('\n');
     for (int half = 0; half < 2; half++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
         out = gather_two_places(v, newline, static_cast<std::uint32_t>(keep >> (32 * half)),

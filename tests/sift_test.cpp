@@ -116,6 +116,25 @@ TEST(Sift, TheEndMarkerAsTheSecondByteOfAPairAtEveryPlace)
     }
 }
 
+// Every change of class after every other (kanji, katakana, the long-vowel
+// mark, another pair, a single byte), at every alignment to a block: the
+// line end of a run that ends at a block's last pairs goes past its end.
+TEST(Sift, EveryChangeOfClassAtEveryPlaceOfABlock)
+{
+    const char* pairs[] = {"\x8A\xBF", "\x83\x4A", "\x81\x5B", "\x82\xCC", "a"};  // 漢 カ ー の a
+    std::string changes;
+    for (const char* from : pairs) {
+        for (const char* to : pairs)
+            changes = changes + from + to + to + from;
+    }
+    for (int at = 0; at < 2 * 64; at++) {
+        std::string input = std::string(static_cast<std::size_t>(at), 'b') + changes + changes;
+        std::string expected = reference_runs(input);
+        for (int way : host_ways())
+            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << " " << at;
+    }
+}
+
 TEST(Sift, LeadByteLeftAtTheVeryEndTakesTheEndMarker)
 {
     // 漢字 then a lone kanji lead: it comes out paired with 0xFF
