@@ -1,5 +1,5 @@
-"""sonifex reading 320000 small values, one a line, and 400000 values in
-mixed layouts, each way that the host has, beside the floor (a static
+"""sonifex reading 320000 small values, one a line, 400000 values in mixed
+layouts, and 320000 values of 1 to 30 digits, each way that the host has, beside the floor (a static
 program that reads the input and writes a WAV file's 320044 bytes) and cat;
 then, in process, each way of reading the values."""
 import os
@@ -26,6 +26,11 @@ def value_text(rng):
     return str(rng.randint(0, 10 ** rng.randint(10, 30)))  # long numbers
 
 
+def long_value(rng):
+    digits = rng.randint(1, 30)
+    return str(rng.randint(1, 9)) + "".join(rng.choice("0123456789") for _ in range(digits - 1))
+
+
 def layout(rng):
     return rng.choice([" ", " ", "\n", "\r\n", "\t", "  \t"])
 
@@ -41,6 +46,7 @@ def main():
     inputs = [
         ("one small number a line", "".join(f"{rng.randint(0, 255)}\n" for _ in range(MAX_SAMPLES)).encode()),
         ("mixed layouts", "".join(value_text(rng) + layout(rng) for _ in range(VALUES)).encode()),
+        ("values of 1 to 30 digits", " ".join(long_value(rng) for _ in range(MAX_SAMPLES)).encode() + b"\n"),
     ]
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "out.wav")

@@ -25,9 +25,10 @@ constexpr int SIMD_LEVELS = 4;
 
 // What the x86 ways are compiled for, each the instructions that the check
 // of its level below asks the processor for: AVX2 with the bit instructions
-// that go with it, and AVX-512 for bytes with its permutes and compress.
+// that go with it, and AVX-512 for bytes with its permutes and compress
+// and the affine byte transform, which every processor with those has.
 #define SUITE_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
-#define SUITE_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
+#define SUITE_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,gfni,bmi,bmi2,lzcnt,popcnt"
 #define SUITE_AVX2 __attribute__((target(SUITE_AVX2_TARGET)))
 #define SUITE_AVX512 __attribute__((target(SUITE_AVX512_TARGET)))
 
@@ -81,7 +82,8 @@ inline bool cpu_has_avx2_bits()
 inline bool cpu_has_avx512_bytes()
 {
     return cpu_has_avx2_bits() && SUITE_CPU_HAS(AVX512F, "avx512f") && SUITE_CPU_HAS(AVX512BW, "avx512bw") &&
-           SUITE_CPU_HAS(AVX512_VBMI, "avx512vbmi") && SUITE_CPU_HAS(AVX512_VBMI2, "avx512vbmi2");
+           SUITE_CPU_HAS(AVX512_VBMI, "avx512vbmi") && SUITE_CPU_HAS(AVX512_VBMI2, "avx512vbmi2") &&
+           SUITE_CPU_HAS(GFNI, "gfni");
 }
 
 #undef SUITE_CPU_HAS

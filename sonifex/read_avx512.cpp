@@ -11,15 +11,28 @@
 
 namespace {
 
-// Each byte times C, modulo 256: 16-bit products, the even bytes from one
-// and the odd bytes from another made without the even bytes' carries.
+// The bit matrix of a shift of each byte left by k, for the affine byte
+// transform: row 7 - i of the matrix picks the bit of x that becomes bit i.
+constexpr std::uint64_t shift_left_matrix(int k)
+{
+    std::uint64_t m = 0;
+    for (int i = k; i < 8; i++)
+        m |= (std::uint64_t{1} << (i - k)) << (8 * (7 - i));
+    return m;
+}
+
+// Each byte times C, modulo 256: a shift of every byte for each bit of C,
+// one affine transform each, and their sum.
 template <int C>
 SUITE_AVX512 inline __m512i times_512(__m512i x)
 {
-    const __m512i c = _mm512_set1_epi16(C);
-    __m512i even = _mm512_mullo_epi16(x, c);
-    __m512i odd = _mm512_mullo_epi16(_mm512_and_si512(x, _mm512_set1_epi16(static_cast<short>(0xFF00))), c);
-    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAu, even, odd);
+    __m512i sum = _mm512_setzero_si512();
+    for (int k = 0; k < 8; k++) {
+        if ((C >> k) & 1)
+            sum = _mm512_add_epi8(sum, _mm512_gf2p8affine_epi64_epi8(
+                                           x, _mm512_set1_epi64(static_cast<long long>(shift_left_matrix(k))), 0));
+    }
+    return sum;
 }
 
 // Each sum plus C times the sum S places before it, where `run` says that
