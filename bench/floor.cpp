@@ -15,18 +15,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "os/file_io.h"
+
 namespace {
 
-constexpr int BLOCK = 65536;
 constexpr int WAV_BYTES = 44 + 320000;
 constexpr int LOADS = 20;
 
-unsigned char block[BLOCK];
+unsigned char block[READ_BLOCK];
 
 long long read_all(int fd, bool copy)
 {
     long long total = 0;
-    for (ssize_t got; (got = read(fd, block, BLOCK)) > 0;) {
+    for (ssize_t got; (got = read(fd, block, READ_BLOCK)) > 0;) {
         total += got;
         if (copy && write(1, block, static_cast<std::size_t>(got)) != got)
             return -1;
@@ -50,7 +51,7 @@ int read_corpus(const char* path, long long bytes)
         if (fd < 0)
             return 1;
         for (long long left = bytes; left > 0;) {
-            ssize_t got = read(fd, block, left < BLOCK ? static_cast<std::size_t>(left) : BLOCK);
+            ssize_t got = read(fd, block, left < READ_BLOCK ? static_cast<std::size_t>(left) : READ_BLOCK);
             if (got <= 0)
                 break;
             left -= got;

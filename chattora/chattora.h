@@ -13,6 +13,10 @@
 constexpr int WORD_SIZE = 48;       // a word slot: at most 47 bytes and a NUL
 constexpr int MAX_WORD = WORD_SIZE - 1;
 constexpr int TEXT_SIZE = 512;      // a text buffer: at most 511 bytes and a NUL
+// The double-byte copy of a text: a lone lead byte at the text's end
+// becomes a pair with the terminating zero (255 pairs and a lone lead byte
+// make 256 pairs), and one more byte holds the terminator.
+constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
 constexpr int MAX_PAIRS = 10000;    // entries of the pair table
 
 // Length of the string in buf[0, size), stopping at size if it has no NUL.

@@ -26,10 +26,6 @@ const char MORPHEME_FILE[] = "morph.txt";
 
 namespace {
 
-// The double-byte copy of a text: a lone lead byte at the text's end becomes
-// a pair with the terminating zero, and one more byte holds the terminator.
-constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
-
 unsigned char* put_line_end(unsigned char* out)
 {
     std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);

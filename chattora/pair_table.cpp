@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int READ_BLOCK = 65536;
 // What is read of the file; a block past it is only ever read from.
 constexpr int FILE_CAPACITY = static_cast<int>(sizeof load_memory::file) - SCAN_BLOCK;
 // A word takes at most 47 bytes and a CR LF, and one byte more tells a CR

@@ -19,6 +19,7 @@
 #include "chattora/walk_index.h"
 #include "chattora/word_store.h"
 #include "corpus/corpus_file.h"
+#include "os/file_io.h"
 #include "scan/sjis_blocks.h"
 
 // Where the last whole line that a load read ends, and what it had read
@@ -39,7 +40,7 @@ struct load_memory {
     bool utf8_told;            // a run warns of such a line once
     bool limit_told;           // and of the limit
     // The file as read, and a block more, which the parse reads 64 bytes at a time.
-    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + 65536 + SCAN_BLOCK];
+    unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_BLOCK + SCAN_BLOCK];
 };
 
 struct pair_table {

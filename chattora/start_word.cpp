@@ -16,9 +16,6 @@ const unsigned char FALLBACK_START_WORD[] = "\x90\x6C\x8D\x48\x92\x6D\x94\x5C";
 
 constexpr int MIN_START_WORD = 4;  // two double-byte characters
 constexpr int PREVIOUS_CHANCE = 5;  // one draw in five takes the utterance before
-// A source of 255 pairs and a lone lead byte extracts to 256 pairs and a
-// terminator one past TEXT_SIZE; the scans stop at TEXT_SIZE.
-constexpr int PAIRS_SIZE = TEXT_SIZE + 2;
 
 // What was said before the current utterance; at the start, a sentence that
 // the corpus never receives.

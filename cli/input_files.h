@@ -29,6 +29,7 @@
 #include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/file_names.h"
+#include "os/std_streams.h"
 
 // A message about a file, held until the bytes read before it are out.
 struct held_message {
@@ -51,7 +52,6 @@ struct input_files {
     file_identity output;   // the file that standard output writes to, if any
 };
 
-constexpr int STDIN_FD = 0;
 
 // The operands argv[first, argc); standard input when there are none.
 inline input_files input_from(int argc, char** argv, int first)

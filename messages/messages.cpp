@@ -16,11 +16,11 @@
 
 #include "os/file_names.h"
 #include "os/settings.h"
+#include "os/std_streams.h"
 #include "os/write_all.h"
 
 namespace {
 
-constexpr int STDERR_FD = 2;
 
 const char* program_name = "";
 void (*output_hook)() = nullptr;

@@ -70,7 +70,6 @@ const char HELP[] =
 #else
     "See morphcut(1).\n";
 #endif
-constexpr int READ_BLOCK = 65536;
 // A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
 constexpr int CUT_STEP = 16384;
@@ -79,7 +78,6 @@ constexpr int CUT_STEP = 16384;
 // is whole, so that no other writer's text lands inside it; only a line
 // whose morphemes come to OUTPUT_BLOCK bytes leaves in parts, each part a
 // write of its own.
-constexpr int STDOUT_FD = 1;
 struct output {
     // The corpus writer may put a line end before what it writes.
     unsigned char bytes[CORPUS_LINE_END_SIZE + OUTPUT_BLOCK + cut_output_bound(CUT_STEP)];

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #endif
 
+// What the programs read at a time: as much as a pipe holds, in few calls.
+constexpr int READ_BLOCK = 65536;
+
 struct file_identity {
     bool regular;  // a regular file; nothing else is ever the same file here
     unsigned long long device;
@@ -118,8 +121,11 @@ inline bool has_bytes_left(int fd)
 }
 
 // Reads up to `count` bytes at offset `at` into `to`, however many reads
-// that takes, the file's position untouched; the bytes read, fewer only at
-// the end of the file, or -1 after a read error.
+// that takes; the bytes read, fewer only at the end of the file, or -1
+// after a read error. Several threads may read one descriptor so at once.
+// The file's position is left alone on POSIX; on Windows a read at an
+// offset moves it past what was read, so whoever reads on from the
+// position afterwards seeks first, as every caller here does.
 inline int read_at(int fd, unsigned char* to, int count, long long at)
 {
     int got = 0;

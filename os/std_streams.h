@@ -14,6 +14,11 @@
 #include <unistd.h>
 #endif
 
+// The standard streams' descriptors, on every host.
+constexpr int STDIN_FD = 0;
+constexpr int STDOUT_FD = 1;
+constexpr int STDERR_FD = 2;
+
 // A program started with standard input, output or error closed would get
 // that descriptor for the first file it opens, and its messages or output
 // would go into that file. Each closed one is filled with the root

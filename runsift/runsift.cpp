@@ -165,7 +165,6 @@ void look_at_start(const input_files* in, unsigned char* buffer, long long from,
 
 // The output of one buffer of input goes out in one write.
 constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
-constexpr int STDOUT_FD = 1;
 
 // END_MARKER at `at` of the `count` bytes just read ended the input: what
 // was read past it, all from the current file, goes back to a file that can

@@ -49,7 +49,4 @@ int sift_runs(run_state* state, const unsigned char* in, int count, unsigned cha
 using sift_fn = int (*)(run_state* state, const unsigned char* in, int count, unsigned char* out);
 extern const way_table<sift_fn> SIFT_WAYS;
 
-// The input has ended: finish_runs (sift_plain.h) pairs a lead byte still
-// pending with the end marker, in at most 3 bytes.
-
 #endif

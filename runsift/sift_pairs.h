@@ -42,7 +42,7 @@ inline unsigned char* sift_block_by_pairs(sift_carry* carry, const unsigned char
     if (ends)
         return nullptr;
     std::uint64_t starts = pair_starts(lead & ~carry->second_byte);
-    carry->second_byte = starts >> (BLOCK - 1);
+    carry->second_byte = starts >> (SCAN_BLOCK - 1);
     unsigned prev = carry->kanji ? CLASS_KANJI : carry->kata ? CLASS_KATAKANA : CLASS_OTHER;
     while (starts != 0) {
         int k = __builtin_ctzll(starts);

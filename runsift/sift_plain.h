@@ -66,8 +66,6 @@ inline int finish_runs(run_state* state, unsigned char* out)
     return static_cast<int>(emit_pair(state, state->lead, END_MARKER, out) - out);
 }
 
-constexpr int BLOCK = SCAN_BLOCK;
-
 // The way entries, one source each: the portable one of 64-bit words, the
 // same with Advanced SIMD, and the x86 ways: SSE2, AVX2, AVX-512.
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out);

@@ -76,7 +76,7 @@ struct block_runs {
 inline block_runs find_runs(sift_carry* carry, const run_masks& m)
 {
     std::uint64_t starts = pair_starts(m.lead & ~carry->second_byte);
-    carry->second_byte = starts >> (BLOCK - 1);
+    carry->second_byte = starts >> (SCAN_BLOCK - 1);
     std::uint64_t kanji = m.kanji & starts;
     std::uint64_t kata = m.kata & starts;
     std::uint64_t after_kanji = after_kind(starts, kanji, &carry->kanji);
@@ -85,8 +85,8 @@ inline block_runs find_runs(sift_carry* carry, const run_masks& m)
     runs.kept = kanji | kata;
     // A line end follows a pair whose class differs from that of a kept pair before it.
     runs.line_end = (after_kanji & ~kanji) | (after_kata & ~kata);
-    runs.keeps_next = (runs.kept >> (BLOCK - 1)) != 0;
-    runs.line_end_last = ((runs.kept & runs.line_end) >> (BLOCK - 1)) != 0;
+    runs.keeps_next = (runs.kept >> (SCAN_BLOCK - 1)) != 0;
+    runs.line_end_last = ((runs.kept & runs.line_end) >> (SCAN_BLOCK - 1)) != 0;
     return runs;
 }
 
@@ -106,14 +106,14 @@ inline gather_plan plan_gather(const block_runs& runs)
 {
     const std::uint64_t kept_bytes = runs.kept | (runs.kept << 1);
     const std::uint64_t in_place = runs.line_end & ~runs.kept;
-    const std::uint64_t after_kept = runs.line_end & runs.kept & ~(std::uint64_t{1} << (BLOCK - 1));
+    const std::uint64_t after_kept = runs.line_end & runs.kept & ~(std::uint64_t{1} << (SCAN_BLOCK - 1));
     const std::uint64_t moved = after_kept << 2;  // the byte after the pair
     gather_plan plan;
     plan.newline = in_place | (moved & ~kept_bytes & ~in_place) | ((moved & in_place) << 1);
     plan.cuts = (moved & kept_bytes) >> 1;
     plan.keep = kept_bytes | plan.newline;
-    plan.line_ends_after = static_cast<int>((after_kept >> (BLOCK - 2)) & 1) +
-                           static_cast<int>((moved & in_place) >> (BLOCK - 1));
+    plan.line_ends_after = static_cast<int>((after_kept >> (SCAN_BLOCK - 2)) & 1) +
+                           static_cast<int>((moved & in_place) >> (SCAN_BLOCK - 1));
     return plan;
 }
 
@@ -121,7 +121,7 @@ inline gather_plan plan_gather(const block_runs& runs)
 // byte of a kept pair that starts at the last byte, and a line end after it.
 inline unsigned char* finish_block(const unsigned char* p, const block_runs& runs, unsigned char* out)
 {
-    *out = p[BLOCK];
+    *out = p[SCAN_BLOCK];
     out += runs.keeps_next;
     *out = '\n';
     out += runs.line_end_last;

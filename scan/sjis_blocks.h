@@ -9,9 +9,9 @@
 
 #include "scan/sjis_scan.h"
 #include "scan/utf8_lines.h"
+#include "simd/block.h"
 #include "simd/byte_words.h"
 
-constexpr int SCAN_BLOCK = 64;
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555u;
 
 // The bytes of a block that start a pair, given that byte 0 is not the second
@@ -64,7 +64,7 @@ inline std::uint64_t lead_bytes(const unsigned char* p)
 // The classes of the 64 bytes at p, each taken with the byte after it (p[64]
 // for the last): bit k for byte k. Which of them start pairs is for the
 // caller to say. Found for each instruction set by its own finder, in the
-// classes_ sources and headers beside this one.
+// classes_ header of each beside this one.
 //
 // As the generator's splitter sees them:
 struct splitter_masks {

@@ -38,21 +38,21 @@ inline block_plan plan_block(const block_classes& c, int count)
     block_plan plan = {0, 0, 0, 0};
     if (!is_plain_block(c.digit, c.space, c.sign) || !clear_of_limit(count, 0))
         return plan;
-    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
     std::uint64_t firsts = c.digit & ~(c.digit << 1);
     std::uint64_t lasts = c.digit & ~(c.digit >> 1);
 
     // A value that reaches the block's end is left for the next block.
-    int taken = BLOCK;
+    int taken = SCAN_BLOCK;
     if (c.digit & last) {
         int first = 63 - __builtin_clzll(firsts);
         taken = first > 0 && ((c.sign >> (first - 1)) & 1) ? first - 1 : first;
     } else if (c.sign & last) {
-        taken = BLOCK - 1;
+        taken = SCAN_BLOCK - 1;
     }
     if (taken == 0)
         return plan;  // one value longer than the block
-    std::uint64_t inside = taken == BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    std::uint64_t inside = taken == SCAN_BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
     firsts &= inside;
     plan.taken = taken;
     plan.ends = lasts & inside;
@@ -72,7 +72,7 @@ template <block_scanner SCAN>
 __attribute__((always_inline)) inline int read_block_values(const unsigned char* p, long long offset,
                                                             unsigned char* samples, int* count, place* at)
 {
-    alignas(32) unsigned char remainders[BLOCK];
+    alignas(32) unsigned char remainders[SCAN_BLOCK];
     block_plan plan = plan_block(SCAN(p, remainders), *count);
     if (plan.taken == 0)
         return 0;
@@ -107,7 +107,7 @@ __attribute__((always_inline)) inline const unsigned char* read_blocks(const uns
                                                                        unsigned char* samples, int* count,
                                                                        place* at)
 {
-    while (end - p >= BLOCK) {
+    while (end - p >= SCAN_BLOCK) {
         int taken = BLOCK_VALUES(p, offset, samples, count, at);
         if (taken == 0)
             break;

@@ -113,7 +113,7 @@ SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long o
     block_plan plan = plan_block(c, *count);
     if (plan.taken == 0)
         return 0;
-    alignas(32) unsigned char values[BLOCK];
+    alignas(32) unsigned char values[SCAN_BLOCK];
     for (int h = 0; h < 2; h++) {
         __m256i negative = byte_mask(static_cast<std::uint32_t>(plan.negative_ends >> (32 * h)));
         __m256i v = _mm256_sub_epi8(_mm256_xor_si256(sums[h], negative), negative);

@@ -59,16 +59,16 @@ constexpr unsigned POWER_OF_TEN_MOD_256[9] = {1, 10, 100, 232, 16, 160, 64, 128,
 SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
                                                unsigned char* samples, int* count, place* at)
 {
-    alignas(64) static const unsigned char PLACES[BLOCK] = {
+    alignas(64) static const unsigned char PLACES[SCAN_BLOCK] = {
         0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
         22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
         44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
     const __m512i places = _mm512_load_si512(PLACES);
-    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
     const std::uint64_t all = ~std::uint64_t{0};
     int n = *count;
     value_carry carry = {nullptr, 0, false};
-    for (; end - p >= BLOCK; p += BLOCK, offset += BLOCK) {
+    for (; end - p >= SCAN_BLOCK; p += SCAN_BLOCK, offset += SCAN_BLOCK) {
         __m512i v = _mm512_loadu_si512(p);
         __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
         std::uint64_t digit = _mm512_cmple_epu8_mask(sum, _mm512_set1_epi8(9));
@@ -77,12 +77,12 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
         if (!is_plain_block(digit, space, sign) || (carry.start != nullptr && (digit & 1) == 0))
             break;  // a byte that no value can hold, or a sign not followed by a digit
-        if (!clear_of_limit(n, BLOCK - BLOCK / 2))
+        if (!clear_of_limit(n, SCAN_BLOCK - SCAN_BLOCK / 2))
             break;  // 64 samples are stored at once
 
         // Whether the digits at the block's end go on in the next block; at
         // the end of the data read so far, assume they do.
-        bool runs_on = (digit & last) != 0 && (end - p == BLOCK || is_digit(p[BLOCK]));
+        bool runs_on = (digit & last) != 0 && (end - p == SCAN_BLOCK || is_digit(p[SCAN_BLOCK]));
         std::uint64_t firsts = digit & ~(digit << 1);
         std::uint64_t ends = digit & ~(digit >> 1) & ~(runs_on ? last : 0);
         // The digits of a value after a minus sign: adding the bit of each
@@ -92,7 +92,7 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         // A value carried in from the last block ends at this block's first
         // end, and its digits so far count there too.
         std::uint64_t carried_end = carry.start != nullptr ? ends & (0 - ends) : 0;
-        int length = digit == all ? BLOCK : __builtin_ctzll(~digit);
+        int length = digit == all ? SCAN_BLOCK : __builtin_ctzll(~digit);
         unsigned carried = carry.remainder * POWER_OF_TEN_MOD_256[length < 8 ? length : 8];
         negative_ends |= carry.negative ? carried_end : 0;
 
@@ -119,7 +119,7 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
             // The block holds the value's last eight digits, or all of them.
             next.remainder = static_cast<unsigned char>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
         } else if (sign & last) {
-            next.start = p + BLOCK - 1;
+            next.start = p + SCAN_BLOCK - 1;
             next.negative = (minus & last) != 0;
         }
         carry = next;

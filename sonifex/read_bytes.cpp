@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int INPUT_BLOCK = 65536;
 constexpr int PAD = 8;  // zero bytes after the data: digits are read 8 at a time
 constexpr int END_OF_INPUT = -1;
 
@@ -28,7 +27,7 @@ constexpr int END_OF_INPUT = -1;
 struct byte_source {
     std::FILE* in;
     int fd;  // in's descriptor, read with the system's read; -1: a stream of none
-    unsigned char block[INPUT_BLOCK + PAD];
+    unsigned char block[READ_BLOCK + PAD];
     const unsigned char* end;
     long long block_offset;  // offset in the input of block[0]
     int read_error;  // the errno of a read that failed; 0: none
@@ -42,10 +41,10 @@ struct byte_source {
 long read_some(byte_source* src)
 {
     if (src->fd < 0) {
-        std::size_t got = std::fread(src->block, 1, INPUT_BLOCK, src->in);
+        std::size_t got = std::fread(src->block, 1, READ_BLOCK, src->in);
         return std::ferror(src->in) ? -1 : static_cast<long>(got);
     }
-    long got = read_when_ready(src->fd, src->block, INPUT_BLOCK);
+    long got = read_when_ready(src->fd, src->block, READ_BLOCK);
     if (got == READ_INTERRUPTED) {
         src->interrupted = true;
         return -1;

@@ -12,7 +12,7 @@ namespace {
 block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* digits)
 {
     block_classes c = {0, 0, 0, 0, 0};
-    for (int lane = 0; lane < BLOCK / 16; lane++) {
+    for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i digit = in_range_128(v, '0', '9');
         __m128i space = _mm_or_si128(in_range_128(v, '\t', '\r'), equal_to_128(v, ' '));
@@ -29,7 +29,7 @@ block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* d
     return c;
 }
 
-constexpr int LANES = BLOCK / 16;
+constexpr int LANES = SCAN_BLOCK / 16;
 
 // Each byte of the block as the byte S places before it; the block starts
 // outside any value, so what lies before it counts as no digit.

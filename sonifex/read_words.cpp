@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int WORDS = BLOCK / 8;
+constexpr int WORDS = SCAN_BLOCK / 8;
 constexpr std::uint64_t LOW_DIGITS = 0x0F0F0F0F0F0F0F0Fu;
 constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FFu;
 

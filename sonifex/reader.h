@@ -13,10 +13,9 @@
 
 #include <cstdint>
 
+#include "simd/block.h"
 #include "simd/byte_words.h"
 #include "sonifex/samples.h"
-
-constexpr int BLOCK = 64;
 
 // Where we are, for the message that names a byte that is no number. Line
 // ends only ever appear between values, so counting them while skipping
@@ -60,17 +59,17 @@ inline void count_lines(std::uint64_t line_ends, long long offset, place* at)
 // may have its digit in the next block).
 inline bool is_plain_block(std::uint64_t digit, std::uint64_t space, std::uint64_t sign)
 {
-    const std::uint64_t last = std::uint64_t{1} << (BLOCK - 1);
+    const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
     return (digit | space | sign) == ~std::uint64_t{0} && (sign & ~(digit >> 1) & ~last) == 0;
 }
 
-// Whether a block's values, at most BLOCK / 2 of them, and what the way's
+// Whether a block's values, at most SCAN_BLOCK / 2 of them, and what the way's
 // stores write past them, `past` bytes, stay below the sample limit after
 // the `count` samples read so far: the byte-wise reader stops exactly at the
 // limit, with its warning.
 inline bool clear_of_limit(int count, int past)
 {
-    return count + BLOCK / 2 + past < MAX_SAMPLES;
+    return count + SCAN_BLOCK / 2 + past < MAX_SAMPLES;
 }
 
 inline bool is_digit(unsigned char c)
