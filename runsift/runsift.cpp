@@ -204,23 +204,21 @@ int threads_for_the_rest(input_files* in, int threads, long long* at, long long*
 bool sift_in_pieces(input_files* in, run_state* state, long long from, long long to, int worth, int* threads)
 {
     static unsigned char out[sift_output_bound(1)];
-    if (state->lead_pending) {  // a pair across two files: its second byte first
-        unsigned char second = 0;
-        int got = read_at(in->fd, &second, 1, from);
-        if (got < 0) {
-            give_up_current(in, errno);
-            return false;
-        }
-        if (got == 0)
-            return false;
-        if (second == END_MARKER) {
-            seek_file(in->fd, from + 1, SEEK_SET);
-            found_marker(in, from, from + 1 < to);
-            return true;
-        }
-        write_out(out, sift_runs(state, &second, 1, out));
-        from++;
+    int written = 0;
+    int taken = take_pair_across_files(state, in->fd, from, out, &written);
+    if (taken < 0) {
+        give_up_current(in, errno);
+        return false;
     }
+    if (state->lead_pending)
+        return false;  // the file has no byte there
+    write_out(out, written);
+    if (state->ended_at >= 0) {
+        seek_file(in->fd, from + 1, SEEK_SET);
+        found_marker(in, from, from + 1 < to);
+        return true;
+    }
+    from += taken;
     sift_pieces pieces = {state, STDOUT_FD, 0, false, -1, tell_what_was_found};
     int read_error = 0;
     if (work_in_pieces(pieces, in->fd, from, to, worth, &read_error) == PIECES_DECLINED) {

@@ -120,4 +120,23 @@ struct sift_pieces {
     }
 };
 
+// A lead byte pending at the end of the file before pairs with this file's
+// first byte, at `from`, before the pieces begin (END_MARKER too, which
+// then ends the input there). Returns 1 when that byte was read and sifted,
+// its output in out[0, *written); 0 when no lead byte is pending, or the
+// file has no byte at `from` (the byte stays pending); -1 after a read
+// error, with errno.
+inline int take_pair_across_files(run_state* state, int fd, long long from, unsigned char* out, int* written)
+{
+    *written = 0;
+    if (!state->lead_pending)
+        return 0;
+    unsigned char second = 0;
+    int got = read_at(fd, &second, 1, from);
+    if (got <= 0)
+        return got;
+    *written = sift_runs(state, &second, 1, out);
+    return 1;
+}
+
 #endif

@@ -8,15 +8,15 @@ SYSTEM = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "user32.dll", "ucrtbase.
 
 def main():
     objdump, programs = sys.argv[1], sys.argv[2:]
-    bad = False
+    failed = 0
     for program in programs:
         listing = subprocess.run([objdump, "-p", program], capture_output=True, text=True, check=True).stdout
         dlls = {line.split(":", 1)[1].strip().lower() for line in listing.splitlines() if "DLL Name:" in line}
         if not dlls or not dlls <= SYSTEM:
             print(f"{program}: imports {sorted(dlls - SYSTEM) or 'nothing'}")
-            bad = True
-    print(f"{len(programs) - bad} passed, {int(bad)} failed")
-    sys.exit(1 if bad else 0)
+            failed += 1
+    print(f"{len(programs) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
 
 
 main()

@@ -39,17 +39,14 @@ protected:
         std::string result(reinterpret_cast<const char*>(head_out.data()),
                            static_cast<std::size_t>(sift_runs(&state, head.data(), static_cast<int>(head.size()),
                                                               head_out.data())));
-        long long from = 0;
-        if (state.lead_pending && !content.empty()) {  // as the program does: the pair across the files first
-            unsigned char second = static_cast<unsigned char>(content[0]);
-            if (second != END_MARKER)
-                result.append(reinterpret_cast<const char*>(head_out.data()),
-                              static_cast<std::size_t>(sift_runs(&state, &second, 1, head_out.data())));
-            from = 1;
-        }
+        unsigned char across[3];
+        int written = 0;
+        const int from = take_pair_across_files(&state, in, 0, across, &written);
+        EXPECT_GE(from, 0);
+        result.append(reinterpret_cast<const char*>(across), static_cast<std::size_t>(written));
         sift_pieces pieces = {&state, out, 0, false, -1, nullptr};
         int read_error = 0;
-        if (content.empty() || content[0] != '\xFF' || from == 0)
+        if (state.ended_at < 0 && !state.lead_pending)
             work_in_pieces(pieces, in, from, static_cast<long long>(content.size()), threads, &read_error, size);
         EXPECT_EQ(read_error, 0);
         EXPECT_EQ(pieces.write_error, 0);

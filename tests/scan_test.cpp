@@ -10,7 +10,12 @@
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
 #if defined(SUITE_SIMD_X86)
+#include "scan/classes_avx2.h"
+#include "scan/classes_avx512.h"
 #include "scan/classes_sse2.h"
+#endif
+#if defined(SUITE_SIMD_ARM)
+#include "scan/classes_neon.h"
 #endif
 
 namespace {
@@ -158,16 +163,81 @@ splitter_masks plain_splitter_masks(const unsigned char* block)
     return m;
 }
 
-// Every way that is built against the plain rules: every byte value at
-// every place of a block of random bytes, with each second byte that
-// matters after it.
-TEST(SplitterMasks, EveryWayAgainstThePlainRules)
+// The run extractor's classes of a block the plain way, byte by byte.
+run_masks plain_run_masks(const unsigned char* block)
 {
-    using finder = splitter_masks (*)(const unsigned char*);
-    std::vector<std::pair<const char*, finder>> ways = {{"words", find_splitter_masks_words}};
+    run_masks m = {0, 0, 0, 0};
+    for (int k = 0; k < SCAN_BLOCK; k++) {
+        std::uint64_t bit = std::uint64_t{1} << k;
+        m.lead |= is_lead_byte(block[k]) ? bit : 0;
+        m.kanji |= block[k] >= KANJI_LEAD_MIN ? bit : 0;
+        m.kata |= is_katakana_or_long_vowel(block[k], block[k + 1]) ? bit : 0;
+        m.end |= block[k] == END_MARKER ? bit : 0;
+    }
+    return m;
+}
+
 #if defined(SUITE_SIMD_X86)
-    ways.emplace_back("sse2", find_splitter_masks_sse2);
+// The AVX-512 finders take the block and the block a byte on as registers.
+SUITE_AVX512 splitter_masks splitter_masks_avx512(const unsigned char* p)
+{
+    return splitter_masks_512(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+}
+
+SUITE_AVX512 run_masks run_masks_avx512(const unsigned char* p)
+{
+    return run_masks_512(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+}
 #endif
+
+// The finders that give only the lead bytes and whether the block holds
+// END_MARKER, as masks of the run extractor's.
+template <std::uint64_t (*LEADS)(const unsigned char*, bool*)>
+run_masks leads_and_end(const unsigned char* p)
+{
+    bool ends = false;
+    std::uint64_t lead = LEADS(p, &ends);
+    return {lead, 0, 0, ends ? 1u : 0u};
+}
+
+using splitter_finder = splitter_masks (*)(const unsigned char*);
+using run_finder = run_masks (*)(const unsigned char*);
+
+struct finders {
+    std::vector<std::pair<const char*, splitter_finder>> splitter;
+    std::vector<std::pair<const char*, run_finder>> runs;  // every class
+    std::vector<std::pair<const char*, run_finder>> leads;  // lead bytes, and whether END_MARKER is there
+};
+
+// Every finder that this build has and this host runs.
+finders host_finders()
+{
+    finders f;
+    f.splitter.emplace_back("words", find_splitter_masks_words);
+    f.leads.emplace_back("words", leads_and_end<run_lead_bytes_words>);
+#if defined(SUITE_SIMD_X86)
+    f.splitter.emplace_back("sse2", find_splitter_masks_sse2);
+    f.runs.emplace_back("sse2", find_run_masks_sse2);
+    if (host_simd_level() >= SIMD_AVX2) {
+        f.splitter.emplace_back("avx2", splitter_masks_256);
+        f.runs.emplace_back("avx2", run_masks_256);
+    }
+    if (host_simd_level() >= SIMD_AVX512) {
+        f.splitter.emplace_back("avx512", splitter_masks_avx512);
+        f.runs.emplace_back("avx512", run_masks_avx512);
+    }
+#endif
+#if defined(SUITE_SIMD_ARM)
+    f.leads.emplace_back("neon", leads_and_end<lead_bytes_neon>);
+#endif
+    return f;
+}
+
+// Every finder against the plain rules: every byte value at every place of
+// a block of random bytes, with each second byte that matters after it.
+TEST(BlockMasks, EveryFinderAgainstThePlainRules)
+{
+    const finders ways = host_finders();
     const unsigned char seconds[] = {0x00, 0x0A, 0x27, 0x28, 0x40, 0x41, 0x44, 0x45, 0x5B, 0x7F,
                                      0x80, 0x96, 0x97, 0xFF};
     std::mt19937 rng(7);
@@ -179,10 +249,12 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
         int byte = place / SCAN_BLOCK % 256;
         block[at] = static_cast<unsigned char>(byte);
         block[at + 1] = seconds[place / SCAN_BLOCK / 256];
-        splitter_masks expected = plain_splitter_masks(block);
-        for (const auto& way : ways) {
+        const splitter_masks expected = plain_splitter_masks(block);
+        const run_masks expected_runs = plain_run_masks(block);
+        const std::string where = ": byte " + std::to_string(byte) + " at " + std::to_string(at);
+        for (const auto& way : ways.splitter) {
             splitter_masks got = way.second(block);
-            SCOPED_TRACE(std::string(way.first) + ": byte " + std::to_string(byte) + " at " + std::to_string(at));
+            SCOPED_TRACE(std::string("the splitter's ") + way.first + where);
             ASSERT_EQ(got.lead, expected.lead);
             ASSERT_EQ(got.kanji, expected.kanji);
             ASSERT_EQ(got.katakana, expected.katakana);
@@ -191,16 +263,20 @@ TEST(SplitterMasks, EveryWayAgainstThePlainRules)
             ASSERT_EQ(got.high, expected.high);
             ASSERT_EQ(got.utf8_lead, expected.utf8_lead);
         }
-#if defined(SUITE_SIMD_X86)
-        run_masks runs = find_run_masks_sse2(block);
-        SCOPED_TRACE("the run extractor's sse2: byte " + std::to_string(byte) + " at " + std::to_string(at));
-        ASSERT_EQ(runs.lead, expected.lead);
-        ASSERT_EQ(runs.kanji, expected.kanji);
-        std::uint64_t kata = 0;
-        for (int k = 0; k < SCAN_BLOCK; k++)
-            kata |= static_cast<std::uint64_t>(is_katakana_or_long_vowel(block[k], block[k + 1])) << k;
-        ASSERT_EQ(runs.kata, kata);
-#endif
+        for (const auto& way : ways.runs) {
+            run_masks got = way.second(block);
+            SCOPED_TRACE(std::string("the run extractor's ") + way.first + where);
+            ASSERT_EQ(got.lead, expected_runs.lead);
+            ASSERT_EQ(got.kanji, expected_runs.kanji);
+            ASSERT_EQ(got.kata, expected_runs.kata);
+            ASSERT_EQ(got.end, expected_runs.end);
+        }
+        for (const auto& way : ways.leads) {
+            run_masks got = way.second(block);
+            SCOPED_TRACE(std::string("the run extractor's ") + way.first + where);
+            ASSERT_EQ(got.lead, expected_runs.lead);
+            ASSERT_EQ(got.end != 0, expected_runs.end != 0);
+        }
     }
 }
 
