@@ -15,7 +15,7 @@
 #if defined(__SSE2__)
 #include "simd/sse2.h"
 #elif defined(__ARM_NEON)
-#include <arm_neon.h>
+#include "simd/neon.h"
 #endif
 
 struct line_marks {
@@ -42,22 +42,6 @@ inline line_marks line_marks_of(const unsigned char* p)
 
 #elif defined(__ARM_NEON)
 
-namespace line_marks_detail {
-
-// The bits of four compares of 16 bytes, each byte weighted with its place
-// and neighbours added.
-inline std::uint64_t gather_bits(const uint8x16_t* compares)
-{
-    const uint8x16_t places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    uint8x16_t b0 = vandq_u8(compares[0], places), b1 = vandq_u8(compares[1], places);
-    uint8x16_t b2 = vandq_u8(compares[2], places), b3 = vandq_u8(compares[3], places);
-    uint8x16_t sum = vpaddq_u8(vpaddq_u8(b0, b1), vpaddq_u8(b2, b3));
-    sum = vpaddq_u8(sum, sum);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
-}
-
-}  // namespace line_marks_detail
-
 inline line_marks line_marks_of(const unsigned char* p)
 {
     uint8x16_t ends[4], zeros[4], highs[4], leads[4];
@@ -66,10 +50,9 @@ inline line_marks line_marks_of(const unsigned char* p)
         ends[k] = vceqq_u8(v, vdupq_n_u8('\n'));
         zeros[k] = vceqzq_u8(v);
         highs[k] = vcgeq_u8(v, vdupq_n_u8(0x80));
-        leads[k] = vcleq_u8(vsubq_u8(v, vdupq_n_u8(UTF8_LEAD_MIN)), vdupq_n_u8(UTF8_LEAD_MAX - UTF8_LEAD_MIN));
+        leads[k] = in_range_neon(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX);
     }
-    return {line_marks_detail::gather_bits(ends), line_marks_detail::gather_bits(zeros),
-            line_marks_detail::gather_bits(highs), line_marks_detail::gather_bits(leads)};
+    return {block_bits_neon(ends), block_bits_neon(zeros), block_bits_neon(highs), block_bits_neon(leads)};
 }
 
 #else

@@ -39,8 +39,8 @@ inline block_plan plan_block(const block_classes& c, int count)
     if (!is_plain_block(c.digit, c.space, c.sign) || !clear_of_limit(count, 0))
         return plan;
     const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
-    std::uint64_t firsts = c.digit & ~(c.digit << 1);
-    std::uint64_t lasts = c.digit & ~(c.digit >> 1);
+    std::uint64_t firsts = value_firsts(c.digit);
+    std::uint64_t lasts = value_lasts(c.digit);
 
     // A value that reaches the block's end is left for the next block.
     int taken = SCAN_BLOCK;
@@ -56,11 +56,7 @@ inline block_plan plan_block(const block_classes& c, int count)
     firsts &= inside;
     plan.taken = taken;
     plan.ends = lasts & inside;
-    // The digits of a value after a minus sign: adding the bit of each such
-    // value's first digit to the digit mask carries through the value and
-    // clears it.
-    std::uint64_t negative_starts = firsts & (c.minus << 1);
-    plan.negative_ends = plan.ends & ~(c.digit + negative_starts);
+    plan.negative_ends = negative_ends_of(plan.ends, c.digit, firsts, c.minus);
     plan.line_ends = c.line_end & inside;
     return plan;
 }

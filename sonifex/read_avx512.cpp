@@ -83,12 +83,9 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         // Whether the digits at the block's end go on in the next block; at
         // the end of the data read so far, assume they do.
         bool runs_on = (digit & last) != 0 && (end - p == SCAN_BLOCK || is_digit(p[SCAN_BLOCK]));
-        std::uint64_t firsts = digit & ~(digit << 1);
-        std::uint64_t ends = digit & ~(digit >> 1) & ~(runs_on ? last : 0);
-        // The digits of a value after a minus sign: adding the bit of each
-        // such value's first digit to the digit mask carries through the
-        // value and clears it.
-        std::uint64_t negative_ends = ends & ~(digit + (firsts & (minus << 1)));
+        std::uint64_t firsts = value_firsts(digit);
+        std::uint64_t ends = value_lasts(digit) & ~(runs_on ? last : 0);
+        std::uint64_t negative_ends = negative_ends_of(ends, digit, firsts, minus);
         // A value carried in from the last block ends at this block's first
         // end, and its digits so far count there too.
         std::uint64_t carried_end = carry.start != nullptr ? ends & (0 - ends) : 0;

@@ -72,6 +72,26 @@ inline bool clear_of_limit(int count, int past)
     return count + SCAN_BLOCK / 2 + past < MAX_SAMPLES;
 }
 
+// Of a block's digits (a bit a byte): where values start and end.
+inline std::uint64_t value_firsts(std::uint64_t digit)
+{
+    return digit & ~(digit << 1);
+}
+
+inline std::uint64_t value_lasts(std::uint64_t digit)
+{
+    return digit & ~(digit >> 1);
+}
+
+// Those of `ends` whose values follow a minus sign: adding the bit of each
+// such value's first digit to the digit mask carries through the value and
+// clears it.
+inline std::uint64_t negative_ends_of(std::uint64_t ends, std::uint64_t digit, std::uint64_t firsts,
+                                      std::uint64_t minus)
+{
+    return ends & ~(digit + (firsts & (minus << 1)));
+}
+
 inline bool is_digit(unsigned char c)
 {
     return c >= '0' && c <= '9';
