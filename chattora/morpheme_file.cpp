@@ -18,6 +18,7 @@
 #endif
 
 #include "corpus/corpus_file.h"
+#include "morphemes/morpheme_cut.h"
 #include "messages/messages.h"
 #include "os/file_lock.h"
 #include "scan/sjis_scan.h"
@@ -26,17 +27,13 @@ const char MORPHEME_FILE[] = "morph.txt";
 
 namespace {
 
-unsigned char* put_line_end(unsigned char* out)
+// The pairs of a double-byte string up to its terminator, cut into
+// morphemes by the one rule.
+unsigned char* cut_pairs(morpheme_cut* cut, const unsigned char* pairs, unsigned char* out)
 {
-    std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
-    return out + CORPUS_LINE_END_SIZE;
-}
-
-unsigned char* put_pair(const unsigned char* pair, unsigned char* out)
-{
-    out[0] = pair[0];
-    out[1] = pair[1];
-    return out + 2;
+    for (int i = 0; i < TEXT_SIZE && pairs[i] != 0; i += 2)
+        out = cut_pair(cut, pairs[i], pairs[i + 1], out);
+    return out;
 }
 
 // The append reads the file's last byte as well, so the file is opened for
@@ -66,27 +63,8 @@ bool is_punctuation(const unsigned char* pair)
 
 int write_morphemes(const unsigned char* pairs, unsigned char* out)
 {
-    unsigned char* o = out;
-    char_class prev = class_at(pairs, 0);
-    int i = 0;
-    while (i < TEXT_SIZE && pairs[i] != 0) {
-        if (is_punctuation(pairs + i)) {
-            o = put_line_end(o);
-            o = put_pair(pairs + i, o);
-            o = put_line_end(o);
-            i += 2;
-            prev = class_at(pairs, i);
-        } else {
-            char_class cur = class_at(pairs, i);
-            if (cur != prev) {
-                o = put_line_end(o);
-                prev = cur;
-            }
-            o = put_pair(pairs + i, o);
-            i += 2;
-        }
-    }
-    return static_cast<int>(o - out);
+    morpheme_cut cut = MORPHEME_CUT_START;
+    return static_cast<int>(cut_pairs(&cut, pairs, out) - out);
 }
 
 int text_morphemes(const unsigned char* text, unsigned char* out)
@@ -98,10 +76,10 @@ int text_morphemes(const unsigned char* text, unsigned char* out)
 
 int closed_text_morphemes(const unsigned char* text, unsigned char* out)
 {
-    int count = text_morphemes(text, out);
-    if (count > 0 && std::memcmp(out + count - CORPUS_LINE_END_SIZE, CORPUS_LINE_END, CORPUS_LINE_END_SIZE) != 0)
-        count = static_cast<int>(put_line_end(out + count) - out);
-    return count;
+    unsigned char pairs[PAIRS_SIZE];
+    extract_double_bytes(pairs, text, bounded_length(text, TEXT_SIZE - 1));
+    morpheme_cut cut = MORPHEME_CUT_START;
+    return static_cast<int>(end_text(&cut, cut_pairs(&cut, pairs, out)) - out);
 }
 
 void append_morphemes(const unsigned char* text, corpus_end seen)

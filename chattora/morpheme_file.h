@@ -1,6 +1,6 @@
 // The corpus file and the morpheme splitter: each text is cut into
-// morphemes by character class, one per line, and appended to the corpus
-// file, which only ever grows.
+// morphemes by the rule that morphcut cuts by too (morphemes/morpheme_cut.h),
+// one per line, and appended to the corpus file, which only ever grows.
 #ifndef CHATTORA_MORPHEME_FILE_H
 #define CHATTORA_MORPHEME_FILE_H
 
@@ -24,7 +24,7 @@ bool is_punctuation(const unsigned char* pair);
 int write_morphemes(const unsigned char* pairs, unsigned char* out);
 // The morphemes of a text of at most TEXT_SIZE - 1 bytes, as write_morphemes.
 int text_morphemes(const unsigned char* text, unsigned char* out);
-// The same, closed with a line end when the morphemes do not end with one.
+// The same, its last morpheme closed with a line end unless a mark closed it.
 int closed_text_morphemes(const unsigned char* text, unsigned char* out);
 // Splits the text into morphemes and appends them to the corpus file in one
 // write, through the corpus library: under the lock that every writer of

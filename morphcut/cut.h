@@ -1,11 +1,8 @@
 // Cutting Shift-JIS text into chattora's morphemes, over input that arrives
 // in pieces.
 //
-// Each input line is one text, cut by chattora's own splitter: a line end
-// goes before each pair whose class differs from that of the pair before it
-// in the line, and before and after each mark (whose follower then starts
-// the next morpheme without one); a line that has given a pair and ends in
-// no mark is closed with one. Single bytes are dropped. A lead byte right
+// Each input line is one text, cut by the rule that chattora cuts by
+// (morphemes/morpheme_cut.h). Single bytes are dropped. A lead byte right
 // before a line end, or at the very end of the input, pairs with the zero
 // that ends chattora's text. The state below is all that crosses from one
 // piece to the next.
@@ -13,13 +10,12 @@
 #define MORPHCUT_CUT_H
 
 #include "corpus/corpus_file.h"
+#include "morphemes/morpheme_cut.h"
 #include "scan/sjis_scan.h"
 #include "simd/cpu_features.h"
 
 struct cutter {
-    unsigned last_class;  // of the line's last pair
-    unsigned line_open;   // 1: the line has given a pair
-    unsigned after_mark;  // 1: that pair was a mark
+    morpheme_cut line;    // the line being cut, each line a text of its own
     bool lead_pending;    // the input so far ends in a lead byte that starts a pair
     unsigned char lead;
     // For the watch on text in UTF-8: every line whose first byte of 0x80
@@ -30,7 +26,7 @@ struct cutter {
     long long lines;      // the line ends cut
 };
 
-constexpr cutter CUTTER_START = {CLASS_OTHER, 0, 0, false, 0, 1, 0, 0};
+constexpr cutter CUTTER_START = {MORPHEME_CUT_START, false, 0, 1, 0, 0};
 
 // The bytes past what it keeps that a way's stores may reach: two of the
 // widest stores, a 64-byte register's. Each way asserts that its own stores

@@ -3,40 +3,18 @@
 #ifndef MORPHCUT_CUT_PLAIN_H
 #define MORPHCUT_CUT_PLAIN_H
 
-#include <cstring>
-
 #include "morphcut/cut.h"
 #include "scan/utf8_lines.h"
 
-// A line end written, and kept when `yes` is 1: no branch on the text,
-// whose class changes no guess would foresee.
-inline unsigned char* put_line_end_if(unsigned char* out, unsigned yes)
-{
-    std::memcpy(out, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
-    return out + yes * CORPUS_LINE_END_SIZE;
-}
-
-// One pair of a line.
+// One pair of a line, and a line's end.
 inline unsigned char* cut_pair(cutter* c, unsigned char a, unsigned char b, unsigned char* out)
 {
-    unsigned cls = classify_pair(a, b);
-    unsigned mark = is_mark_pair(a, b) ? 1u : 0u;
-    out = put_line_end_if(out, mark | (c->line_open & (c->after_mark ^ 1u) & (cls != c->last_class)));
-    out[0] = a;
-    out[1] = b;
-    out = put_line_end_if(out + 2, mark);
-    c->last_class = cls;
-    c->after_mark = mark;
-    c->line_open = 1;
-    return out;
+    return cut_pair(&c->line, a, b, out);
 }
 
 inline unsigned char* end_line(cutter* c, unsigned char* out)
 {
-    out = put_line_end_if(out, c->line_open & (c->after_mark ^ 1u));
-    c->line_open = 0;
-    c->after_mark = 0;
-    return out;
+    return end_text(&c->line, out);
 }
 
 // in[from, count) a byte at a time; a lead byte at the very end is left

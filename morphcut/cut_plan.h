@@ -41,18 +41,18 @@ struct cut_rules {
 
     static cut_carry carry_from(const cutter& c)
     {
-        std::uint64_t open = c.line_open;
-        std::uint64_t mark = open & c.after_mark;
-        std::uint64_t plain = open & (c.after_mark ^ 1u);
-        return {0, plain & (c.last_class == CLASS_KANJI), plain & (c.last_class == CLASS_KATAKANA),
-                (plain & (c.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0};
+        std::uint64_t open = c.line.line_open;
+        std::uint64_t mark = open & c.line.after_mark;
+        std::uint64_t plain = open & (c.line.after_mark ^ 1u);
+        return {0, plain & (c.line.last_class == CLASS_KANJI), plain & (c.line.last_class == CLASS_KATAKANA),
+                (plain & (c.line.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0};
     }
 
     static void carry_to(cutter* c, const cut_carry& carry)
     {
-        c->line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
-        c->after_mark = static_cast<unsigned>(carry.mark);
-        c->last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
+        c->line.line_open = static_cast<unsigned>(carry.kanji | carry.kata | carry.other);
+        c->line.after_mark = static_cast<unsigned>(carry.mark);
+        c->line.last_class = carry.kanji ? CLASS_KANJI : carry.kata ? CLASS_KATAKANA : CLASS_OTHER;
         c->line_plain = static_cast<unsigned>(carry.plain);
         c->marked |= static_cast<unsigned>(carry.marked != 0);
         c->lines += static_cast<long long>(carry.lines);

@@ -15,13 +15,14 @@ SUITE_AVX2 inline std::uint64_t mask_of(__m256i low, __m256i high)
     return lane_bits(low, 0) | lane_bits(high, 1);
 }
 
-// The block in two registers, for the doubling.
+// The block in two registers, for the doubling; each function always
+// inlined, as a copy of its own would pass a register outside the way.
 struct avx2_lanes {
     using lane = __m256i;
     static constexpr int LANES = 2;
 
     template <int S>
-    SUITE_AVX2 static lane before(const lane* x, int half)
+    SUITE_AVX2 __attribute__((always_inline)) static lane before(const lane* x, int half)
     {
         // the 16 bytes before each lane's own, the first half's from nothing
         lane lanes_before = half == 0 ? _mm256_permute2x128_si256(x[0], x[0], 0x08)
@@ -29,18 +30,18 @@ struct avx2_lanes {
         return _mm256_alignr_epi8(x[half], lanes_before, 16 - S);
     }
 
-    SUITE_AVX2 static lane add(lane a, lane b)
+    SUITE_AVX2 __attribute__((always_inline)) static lane add(lane a, lane b)
     {
         return _mm256_add_epi8(a, b);
     }
 
-    SUITE_AVX2 static lane both(lane a, lane b)
+    SUITE_AVX2 __attribute__((always_inline)) static lane both(lane a, lane b)
     {
         return _mm256_and_si256(a, b);
     }
 
     template <unsigned K>
-    SUITE_AVX2 static lane times(lane x)
+    SUITE_AVX2 __attribute__((always_inline)) static lane times(lane x)
     {
         times_by_doubling<avx2_lanes, K>(&x);
         return x;
