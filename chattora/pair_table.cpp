@@ -173,7 +173,7 @@ bool parse_block(pair_table* t, const reading* r, parse_point* p)
     // block, where it leads UTF-8; a line that began before it is looked
     // at on its own.
     std::uint64_t line_began = p->line_start == base;
-    const std::uint64_t suspect = after_kind(m.high | m.line_end, m.line_end, &line_began) & m.high & m.utf8_lead;
+    const std::uint64_t suspect = lines_led_by_utf8(m.high, m.line_end, m.utf8_lead, &line_began);
     read_words words;
     words.count = 0;
     std::uint64_t may_be_utf8 = 0;

@@ -27,7 +27,7 @@ inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int
             c->lines++;
             c->line_plain = 1;
         } else if (b >= 0x80 && c->line_plain) {
-            c->marked |= static_cast<unsigned>(b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX);
+            c->marked |= static_cast<unsigned>(leads_utf8(b));
             c->line_plain = 0;
         }
         if (c->lead_pending) {

@@ -102,11 +102,7 @@ inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, const un
     cuts.before = cuts.marks | (cuts.starts & changed & ~after_mark);
     cuts.line_end = m.line_end;
     cuts.closes = m.line_end & after_any & ~after_mark;
-    // The first byte of 0x80 or above of each line: the stop that the chain
-    // from its line end reaches, when it is no line end itself.
-    // No branch: how many lines a block starts is anyone's guess.
-    std::uint64_t firsts = after_kind(m.high | m.line_end, m.line_end, &carry->plain) & m.high;
-    carry->marked |= firsts & m.utf8_lead;
+    carry->marked |= lines_led_by_utf8(m.high, m.line_end, m.utf8_lead, &carry->plain);
     carry->lines += static_cast<std::uint64_t>(count_bits(m.line_end));
     return cuts;
 }

@@ -7,6 +7,7 @@
 
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
+#include "scan/utf8_lines.h"
 #include "simd/avx512.h"
 #include "simd/cpu_features.h"
 

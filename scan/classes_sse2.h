@@ -6,6 +6,7 @@
 
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
+#include "scan/utf8_lines.h"
 #include "simd/sse2.h"
 
 inline __m128i lead_bytes_128(__m128i v)

@@ -5,6 +5,7 @@
 
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
+#include "scan/utf8_lines.h"
 
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {

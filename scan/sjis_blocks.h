@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "scan/sjis_scan.h"
-#include "scan/utf8_lines.h"
 #include "simd/block.h"
 #include "simd/byte_words.h"
 

@@ -17,7 +17,10 @@
 #ifndef SCAN_UTF8_LINES_H
 #define SCAN_UTF8_LINES_H
 
+#include <cstdint>
 #include <cstring>
+
+#include "scan/sjis_blocks.h"
 
 // The Japanese characters that make a valid line UTF-8.
 constexpr int CJK_SEQUENCES = 2;
@@ -130,6 +133,18 @@ inline void pass_line(utf8_watch* w)
 inline bool leads_utf8(unsigned char b)
 {
     return b >= UTF8_LEAD_MIN && b <= UTF8_LEAD_MAX;
+}
+
+// The same for every line of a block at once, from its masks (bit k for
+// byte k): the first byte of 0x80 or above of each line, where it leads
+// UTF-8. That byte is the stop that the chain from the line's end reaches,
+// when it is no line end itself; *plain is 1 when the line that runs into
+// the block has no such byte yet, and is left so for the next block. No
+// branch: how many lines a block starts is anyone's guess.
+inline std::uint64_t lines_led_by_utf8(std::uint64_t high, std::uint64_t line_end, std::uint64_t utf8_lead,
+                                       std::uint64_t* plain)
+{
+    return after_kind(high | line_end, line_end, plain) & high & utf8_lead;
 }
 
 // The input has ended: a last line with no line end is judged as it is.
