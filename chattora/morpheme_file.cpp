@@ -85,13 +85,10 @@ int closed_text_morphemes(const unsigned char* text, unsigned char* out)
 void append_morphemes(const unsigned char* text, corpus_end seen)
 {
     opened_corpus corpus = open_corpus_for_append();
-    // Room for a line end before the morphemes, and one after them.
-    unsigned char bytes[CORPUS_LINE_END_SIZE + APPEND_MAX + CORPUS_LINE_END_SIZE];
-    unsigned char* morphemes = bytes + CORPUS_LINE_END_SIZE;
+    unsigned char morphemes[APPEND_MAX];
     int count = closed_text_morphemes(text, morphemes);
     if (count > 0) {
         corpus_writer writer = corpus_writer_after(corpus, corpus.fd, seen);
-        writer.closed_after = true;
         switch (write_corpus(&writer, morphemes, count)) {
         case CORPUS_WRITTEN:
             break;

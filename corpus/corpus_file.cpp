@@ -77,7 +77,7 @@ long long open_line_start(const unsigned char* bytes, int count, long long at, l
     return k == 0 ? from : at + k;
 }
 
-corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
+corpus_result write_locked(corpus_writer* w, const unsigned char* bytes, int count)
 {
     long long size = seek_file(w->fd, 0, SEEK_END);
     if (size < 0)
@@ -85,23 +85,22 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
     // The file ends with this writer's own bytes only where its last write
     // left it; anywhere else its last line may be anybody's, and open.
     bool own_end = size == w->end;
+    int line_end_first = 0;
     if (!own_end && size > 0 && w->view >= 0) {
         int last = byte_at(w->view, size - 1);
         if (last < 0)
             return CORPUS_NOT_READ;
-        if (last != '\n') {
-            bytes -= CORPUS_LINE_END_SIZE;
-            count += CORPUS_LINE_END_SIZE;
-            std::memcpy(bytes, CORPUS_LINE_END, CORPUS_LINE_END_SIZE);
-        }
+        if (last != '\n')
+            line_end_first = CORPUS_LINE_END_SIZE;
 #if defined(_WIN32)
         if (seek_file(w->fd, 0, SEEK_END) != size)  // the read moved the position, where the view is fd
             return CORPUS_NO_SIZE;
 #endif
     }
     bool continues_line = own_end && w->line_start >= 0;
-    int done = write_all(w->fd, bytes, count);
-    if (done < count) {
+    const unsigned char* line_end = reinterpret_cast<const unsigned char*>(CORPUS_LINE_END);
+    int done = write_all_after(w->fd, line_end, line_end_first, bytes, count);
+    if (done < line_end_first + count) {
         // Cut back only while the file has grown by exactly these bytes:
         // what anyone else wrote stays. A write that goes on with a line
         // that this writer's earlier parts left open is undone with them,
@@ -113,8 +112,9 @@ corpus_result write_locked(corpus_writer* w, unsigned char* bytes, int count)
             truncate_file(w->fd, undo_to);
         return CORPUS_NOT_WRITTEN;
     }
-    long long opened = open_line_start(bytes, count, size, continues_line ? w->line_start : size);
-    w->end = size + count;
+    long long opened =
+        open_line_start(bytes, count, size + line_end_first, continues_line ? w->line_start : size + line_end_first);
+    w->end = size + line_end_first + count;
     w->line_start = opened;
     return CORPUS_WRITTEN;
 }
@@ -193,7 +193,7 @@ void close_read_view(int view, int fd)
 
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind)
 {
-    return {fd, view, kind == KIND_REGULAR, false, -1, -1};
+    return {fd, view, kind == KIND_REGULAR, -1, -1};
 }
 
 corpus_writer corpus_writer_after(const opened_corpus& c, int view, corpus_end seen)
@@ -204,14 +204,13 @@ corpus_writer corpus_writer_after(const opened_corpus& c, int view, corpus_end s
     return w;
 }
 
-corpus_result write_corpus(corpus_writer* w, unsigned char* bytes, int count)
+corpus_result write_corpus(corpus_writer* w, const unsigned char* bytes, int count)
 {
     if (!w->is_file)
         return write_all(w->fd, bytes, count) == count ? CORPUS_WRITTEN : CORPUS_NOT_WRITTEN;
     if (!lock_in_time(w->fd))
         return CORPUS_NOT_LOCKED;
     corpus_result result = write_locked(w, bytes, count);
-    if (!w->closed_after)
-        unlock_file(w->fd);
+    unlock_file(w->fd);
     return result;
 }

@@ -67,7 +67,6 @@ struct corpus_writer {
     int fd;
     int view;               // reads the same file (see open_read_view); -1: none
     bool is_file;           // a regular file
-    bool closed_after;      // the caller closes fd after its one write, which ends the lock
     long long end;          // where this writer's last write ended; -1 before the first
     long long line_start;   // where the line that it left open begins; -1: it left none
 };
@@ -97,13 +96,12 @@ enum corpus_result {
 };
 
 // Writes bytes[0, count) to the end of the file, in one write under the
-// lock, which it then releases (unless the caller closes the file next).
-// When the file's last byte is not a line end and is not this writer's own,
-// a line end goes first, into bytes[-CORPUS_LINE_END_SIZE, 0), which must be
-// writable. A write that falls short is undone while the file has grown by
-// nothing but it: back to the start of the line that this writer's earlier
-// writes left open, when nobody has written since they began; else back to
-// where this write began.
-corpus_result write_corpus(corpus_writer* w, unsigned char* bytes, int count);
+// lock, which it then releases. When the file's last byte is not a line end
+// and is not this writer's own, a line end goes first, gathered into the
+// same write (two writes under the lock on Windows). A write that falls
+// short is undone while the file has grown by nothing but it: back to the
+// start of the line that this writer's earlier writes left open, when
+// nobody has written since they began; else back to where this write began.
+corpus_result write_corpus(corpus_writer* w, const unsigned char* bytes, int count);
 
 #endif

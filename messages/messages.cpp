@@ -23,7 +23,8 @@ namespace {
 
 
 const char* program_name = "";
-void (*output_hook)() = nullptr;
+void (*output_hook)(void*) = nullptr;
+void* output_held = nullptr;
 bool writing_output = false;  // a message said while the hook writes must not call it again
 message_setting setting = SETTING_NONE;
 
@@ -208,7 +209,7 @@ void say_lines(std::initializer_list<line> lines)
 {
     if (output_hook != nullptr && !writing_output) {
         writing_output = true;
-        output_hook();
+        output_hook(output_held);
         writing_output = false;
     }
     const int saved_errno = errno;
@@ -294,10 +295,11 @@ message_form message_form_for(message_setting chosen, bool console, bool utf8_te
     return console ? FORM_CONSOLE : utf8_terminal ? FORM_UTF8 : FORM_SJIS;
 }
 
-void start_messages(const char* program, void (*write_output_so_far)())
+void start_messages(const char* program, void (*write_output_so_far)(void*), void* held)
 {
     program_name = program;
     output_hook = write_output_so_far;
+    output_held = held;
     const char* value = setting_value("SUITE_MESSAGES");
     setting = message_setting_of(value);
     if (setting == SETTING_UNKNOWN)

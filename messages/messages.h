@@ -23,9 +23,9 @@
 #include "messages/catalog.h"
 
 // The program's own name, whatever it was started as, and what writes the
-// output that it holds (none: nullptr). Reads SUITE_MESSAGES, and warns of
-// a value that it does not take.
-void start_messages(const char* program, void (*write_output_so_far)() = nullptr);
+// output that it holds before each message (none: nullptr), called with
+// `held`. Reads SUITE_MESSAGES, and warns of a value that it does not take.
+void start_messages(const char* program, void (*write_output_so_far)(void* held) = nullptr, void* held = nullptr);
 
 // The message with its arguments in place of %1, %2...; `error` is the
 // errno of the system call that failed, 0 for none.

@@ -15,7 +15,9 @@ static_assert(8 <= CUT_SLACK, "a gather's store stays within the slack");
 SUITE_AVX2
 inline unsigned char* cut_block_avx2(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    block_cuts cuts = plan_block(carry, splitter_masks_256(p), p);
+    block_cuts cuts;
+    if (!plan_block(carry, splitter_masks_256(p), p, &cuts))
+        return nullptr;
     block_places plan = plan_places(cuts);
     const __m256i newline = _mm256_set1_epi8('\n');
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {

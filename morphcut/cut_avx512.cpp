@@ -15,7 +15,9 @@ SUITE_AVX512
 inline unsigned char* cut_block_512(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
-    block_cuts cuts = plan_block(carry, splitter_masks_512(v, _mm512_loadu_si512(p + 1)), p);
+    block_cuts cuts;
+    if (!plan_block(carry, splitter_masks_512(v, _mm512_loadu_si512(p + 1)), p, &cuts))
+        return nullptr;
     block_places places = plan_places(cuts);
     const __m512i newline = _mm512_set1_epi8('\n');
     __m512i first = _mm512_maskz_mov_epi8(~cuts.line_end, _mm512_mask_blend_epi8(cuts.starts, v, newline));

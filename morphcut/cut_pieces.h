@@ -65,10 +65,9 @@ struct cut_pieces {
     // Pieces large beside their lookahead, which every piece reads.
     static constexpr int PIECE = PIECE_SIZE;
 
-    // Room before the output for the line end that the corpus writer may put first.
     static int output_bound(int count)
     {
-        return CORPUS_LINE_END_SIZE + cut_output_bound(count);
+        return cut_output_bound(count);
     }
 
     // Whether every window of the piece holds a line end.
@@ -91,16 +90,15 @@ struct cut_pieces {
             r->stand_aside = true;
             return 0;
         }
-        unsigned char* o = out + CORPUS_LINE_END_SIZE;
         cutter c = CUTTER_START;
-        int n = cut_text(&c, in, count, o);
+        int n = cut_text(&c, in, count, out);
         if (c.marked && !sjis_trusted) {  // a line that might be UTF-8: looked at closer, and the output cut before it
             utf8_watch w = UTF8_WATCH_START;
             watch_utf8(&w, in, count);
             if (w.found != 0) {
                 r->utf8_line = w.found;
                 c = CUTTER_START;
-                n = cut_text(&c, in, w.found_at, o);
+                n = cut_text(&c, in, w.found_at, out);
             }
         }
         r->lines = c.lines;
@@ -114,7 +112,7 @@ struct cut_pieces {
             return false;
         }
         if (count > 0) {
-            written = write_corpus(writer, out + CORPUS_LINE_END_SIZE, count);
+            written = write_corpus(writer, out, count);
             if (written != CORPUS_WRITTEN)
                 return false;
         }

@@ -18,7 +18,8 @@ inline unsigned char* end_line(cutter* c, unsigned char* out)
 }
 
 // in[from, count) a byte at a time; a lead byte at the very end is left
-// pending for the next piece.
+// pending for the next piece. Stops before a marked line's byte when the
+// cutter asks it to.
 inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int count, unsigned char* out)
 {
     for (int i = from; i < count; i++) {
@@ -27,6 +28,10 @@ inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int
             c->lines++;
             c->line_plain = 1;
         } else if (b >= 0x80 && c->line_plain) {
+            if (c->stop_at_marked && leads_utf8(b)) {
+                c->stopped_at = i;
+                return out;
+            }
             c->marked |= static_cast<unsigned>(leads_utf8(b));
             c->line_plain = 0;
         }
@@ -49,6 +54,7 @@ inline unsigned char* cut_tail(cutter* c, const unsigned char* in, int from, int
 // Cuts in[0, count) by the plain rules alone, a byte at a time.
 inline int cut_text_plain(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
+    c->stopped_at = -1;
     return static_cast<int>(cut_tail(c, in, 0, count, out) - out);
 }
 

@@ -18,13 +18,14 @@ struct cut_carry {
     std::uint64_t plain;   // the line has no byte of 0x80 or above yet
     std::uint64_t marked;  // a line's first such byte leads UTF-8
     std::uint64_t lines;   // line ends
+    bool stop_at_marked;   // a block that would mark a line is not cut
 };
 
 // The splitter's rules, for the block walk.
 struct cut_rules {
     using state = cutter;
     using carry = cut_carry;
-    static constexpr bool STOPS = false;  // 0xFF is a byte like any other
+    static constexpr bool STOPS = true;  // before a marked line, when the cutter asks
 
     // A lead byte pending from the piece before pairs with this piece's
     // first byte, or with the zero when that is a line end. Returns where
@@ -32,6 +33,7 @@ struct cut_rules {
     // to be cut.
     static int take_pending(cutter* c, const unsigned char* in, int count, unsigned char** out)
     {
+        c->stopped_at = -1;
         if (!c->lead_pending || count == 0)
             return 0;
         c->lead_pending = false;
@@ -45,7 +47,7 @@ struct cut_rules {
         std::uint64_t mark = open & c.line.after_mark;
         std::uint64_t plain = open & (c.line.after_mark ^ 1u);
         return {0, plain & (c.line.last_class == CLASS_KANJI), plain & (c.line.last_class == CLASS_KATAKANA),
-                (plain & (c.line.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0};
+                (plain & (c.line.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0, c.stop_at_marked};
     }
 
     static void carry_to(cutter* c, const cut_carry& carry)
@@ -78,10 +80,18 @@ struct block_cuts {
 // A pair that starts at the last byte takes the next byte as its second,
 // and the next block skips that byte; unless it is a line end, whose place
 // the pair's second byte takes as the zero, and which still ends its line.
-inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, const unsigned char* p)
+// Gives false, the carry as it was, for a block that marks a line when the
+// cut stops there.
+inline bool plan_block(cut_carry* carry, const splitter_masks& m, const unsigned char* p, block_cuts* planned)
 {
+    std::uint64_t plain = carry->plain;
+    const std::uint64_t marked = lines_led_by_utf8(m.high, m.line_end, m.utf8_lead, &plain);
+    if (marked != 0 && carry->stop_at_marked)
+        return false;
+    carry->plain = plain;
+    carry->marked |= marked;
     const unsigned char next = p[SCAN_BLOCK];
-    block_cuts cuts;
+    block_cuts& cuts = *planned;
     cuts.starts = pair_starts(m.lead & ~carry->second_byte);
     carry->second_byte = (cuts.starts >> (SCAN_BLOCK - 1)) & (next != '\n');
     std::uint64_t kanji = m.kanji & cuts.starts;
@@ -102,9 +112,8 @@ inline block_cuts plan_block(cut_carry* carry, const splitter_masks& m, const un
     cuts.before = cuts.marks | (cuts.starts & changed & ~after_mark);
     cuts.line_end = m.line_end;
     cuts.closes = m.line_end & after_any & ~after_mark;
-    carry->marked |= lines_led_by_utf8(m.high, m.line_end, m.utf8_lead, &carry->plain);
     carry->lines += static_cast<std::uint64_t>(count_bits(m.line_end));
-    return cuts;
+    return true;
 }
 
 #endif

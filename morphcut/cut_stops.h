@@ -34,7 +34,9 @@ template <splitter_masks (*FIND_MASKS)(const unsigned char*)>
 inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     splitter_masks m = FIND_MASKS(p);
-    block_cuts cuts = plan_block(carry, m, p);
+    block_cuts cuts;
+    if (!plan_block(carry, m, p, &cuts))
+        return nullptr;
     const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
     std::uint64_t before_line_end = (m.line_end >> 1) | (p[SCAN_BLOCK] == '\n' ? last : 0);
     std::uint64_t apart = cuts.starts & (before_line_end | last);

@@ -73,166 +73,105 @@ const char HELP[] =
 // A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
 constexpr int CUT_STEP = 16384;
+
 // What is on its way to standard output: whole lines leave together, in
 // writes of about OUTPUT_BLOCK bytes (cut_pieces.h). A line is held until it
 // is whole, so that no other writer's text lands inside it; only a line
 // whose morphemes come to OUTPUT_BLOCK bytes leaves in parts, each part a
 // write of its own.
-struct output {
-    // The corpus writer may put a line end before what it writes.
-    unsigned char bytes[CORPUS_LINE_END_SIZE + OUTPUT_BLOCK + cut_output_bound(CUT_STEP)];
+struct held_output {
+    unsigned char bytes[OUTPUT_BLOCK + cut_output_bound(CUT_STEP)];
     int length;
     corpus_writer writer;
 };
 
 static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_STEP), "the buffer holds the input's end");
 
-output pending;
-
-// The input, watched for a line that looks like UTF-8: text that was never
-// converted, whose bytes would go into the corpus for good. The cutter marks
-// the lines that might (their first byte of 0x80 or above leads UTF-8, as
-// Shift-JIS text almost never does); from such a line on, a piece at a
-// time, the text is watched byte by byte, until a line is found or the
-// marked line has turned out to be none.
-bool watching = false;
-utf8_watch watched = UTF8_WATCH_START;
-int watched_output = 0;  // where the output of the line being watched begins in what is held
-
-// Which file the input being cut is from, for the message that names a
-// line of UTF-8 by its file and its line there; and whether lines are
-// judged at all (--sjis says the text is Shift-JIS, whatever it looks like).
-struct input_place {
-    int file;                  // the operand, by the count of those opened
-    const char* name;          // nullptr: standard input
-    long long lines_before;    // the input's line ends before the file
-    bool sjis_trusted;
+// The gate on text in UTF-8: text that was never converted, whose bytes
+// would go into the corpus for good. The cut stops before the first byte
+// of 0x80 or above of a line where that byte leads UTF-8, as Shift-JIS text
+// almost never has one do; from there on the text is watched byte by byte
+// and cut a line at a time, until a line is found that looks like UTF-8,
+// or the line has turned out to be none. --sjis says the text is
+// Shift-JIS, whatever it looks like: then no line is judged.
+struct utf8_gate {
+    bool trusted;
+    bool watching;
+    utf8_watch watch;
+    int line_output;  // where the output of the line being watched begins in what is held
 };
 
-input_place place = {-1, nullptr, 0, false};
+// Which file the input being cut is from, for the message that names a
+// line of UTF-8 by its file and its line there.
+struct input_place {
+    int file;                // the operand, by the count of those opened
+    const char* name;        // nullptr: standard input
+    long long lines_before;  // the input's line ends before the file
+};
 
-// Writes the whole lines held, drops the rest (the line that looks like
-// UTF-8, as far as it was cut) and ends with the message, status 1.
-[[noreturn]] void refuse_utf8_line();
+// All that the cut of the input carries from one step to the next.
+struct morphcut_run {
+    cutter cut;
+    held_output out;
+    utf8_gate gate;
+    input_place place;
+};
 
 // A write of the output that did not go through ends the run, and nothing
 // held goes out after it.
-void fail_on_write(corpus_result written)
+void fail_on_write(held_output* out, corpus_result written)
 {
     if (written != CORPUS_WRITTEN)
-        pending.length = 0;
+        out->length = 0;
     if (written == CORPUS_NOT_LOCKED)
         fail(MSG_STDOUT_LOCK_ERROR);
     if (written != CORPUS_WRITTEN)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
 }
 
-unsigned char* held()
-{
-    return pending.bytes + CORPUS_LINE_END_SIZE;
-}
+[[noreturn]] void refuse_utf8_line(morphcut_run* r);
 
 // Writes out the lines that are whole, or everything when `all`. A line
 // that has come to OUTPUT_BLOCK bytes goes in part, which leaves less than
-// OUTPUT_BLOCK held.
-void flush_lines(bool all)
+// OUTPUT_BLOCK held; the line being watched is judged on what is held of
+// it before its first part goes out, and no more after that.
+void flush_lines(morphcut_run* r, bool all)
 {
-    int cut = pending.length;
+    held_output* out = &r->out;
+    int cut = out->length;
     if (!all) {
-        while (cut > 0 && held()[cut - 1] != '\n')
+        while (cut > 0 && out->bytes[cut - 1] != '\n')
             cut--;
-        if (pending.length - cut >= OUTPUT_BLOCK)
-            cut = pending.length;
+        if (out->length - cut >= OUTPUT_BLOCK)
+            cut = out->length;
     }
     if (cut == 0)
         return;
-    if (watching && watched.begun && cut > watched_output) {
-        // the line being watched is too long to hold: judged on what is
-        // held before its first part goes out, and no more after that
-        if (line_so_far_looks_utf8(&watched)) {
-            watched.found = watched.line;
-            refuse_utf8_line();
+    utf8_gate* gate = &r->gate;
+    if (gate->watching && gate->watch.begun && cut > gate->line_output) {
+        if (line_so_far_looks_utf8(&gate->watch)) {
+            gate->watch.found = gate->watch.line;
+            refuse_utf8_line(r);
         }
-        pass_line(&watched);
+        pass_line(&gate->watch);
     }
-    fail_on_write(write_corpus(&pending.writer, held(), cut));
-    std::memmove(held(), held() + cut, static_cast<std::size_t>(pending.length - cut));
-    pending.length -= cut;
-    watched_output = watched_output > cut ? watched_output - cut : 0;
+    fail_on_write(out, write_corpus(&out->writer, out->bytes, cut));
+    std::memmove(out->bytes, out->bytes + cut, static_cast<std::size_t>(out->length - cut));
+    out->length -= cut;
+    gate->line_output = gate->line_output > cut ? gate->line_output - cut : 0;
 }
 
-// Cuts a step that is watched, a line at a time, each line watched before
-// it is cut.
-void cut_watched(cutter* c, const unsigned char* in, int count, bool last)
+// Before a message: the lines that are whole go out, so that it comes
+// after them.
+void write_whole_lines(void* run)
 {
-    for (int at = 0; at < count || (last && at == 0);) {
-        const void* line_end = std::memchr(in + at, '\n', static_cast<std::size_t>(count - at));
-        int end = line_end != nullptr ? static_cast<int>(static_cast<const unsigned char*>(line_end) - in) + 1 : count;
-        if (!watched.begun)
-            watched_output = pending.length;  // a line begins here
-        watch_utf8(&watched, in + at, end - at);
-        if (last && end == count)
-            end_utf8_watch(&watched);
-        if (watched.found != 0)
-            refuse_utf8_line();
-        pending.length += cut_text(c, in + at, end - at, held() + pending.length);
-        if (end == at)
-            break;
-        at = end;
-    }
-    c->marked = 0;
-    // Watched on while the line being read might still be one.
-    watching = watched.valid && watched.high;
-}
-
-// Cuts one step, which follows whatever went through `c` before, into the
-// output; at the input's end when `last`.
-void cut_step(cutter* c, const unsigned char* in, int count, bool last)
-{
-    if (watching) {
-        cut_watched(c, in, count, last);
-        return;
-    }
-    const cutter before = *c;
-    const int held_before = pending.length;
-    pending.length += cut_text(c, in, count, held() + pending.length);
-    if (!c->marked || place.sjis_trusted) {
-        c->marked = 0;
-        return;
-    }
-    // Again, watched. The line being cut when the piece began has only
-    // bytes below 0x80 so far, and no output, or is no UTF-8: its first
-    // byte of 0x80 or above was none that leads UTF-8.
-    *c = before;
-    pending.length = held_before;
-    watching = true;
-    watched = UTF8_WATCH_START;
-    watched.line = before.lines + 1;
-    watched.begun = true;
-    watched.valid = before.line_plain != 0;
-    watched_output = held_before;
-    cut_watched(c, in, count, last);
-}
-
-// Cuts in[0, count), the input at its end when `last`, into the output,
-// flushing whole lines as it fills. What is left after a flush is less than
-// OUTPUT_BLOCK, so the next piece always has room.
-void cut_input(cutter* c, const unsigned char* in, int count, bool last)
-{
-    for (int done = 0; done < count || (last && done == 0); done += CUT_STEP) {
-        int piece = count - done < CUT_STEP ? count - done : CUT_STEP;
-        cut_step(c, in + done, piece, last && done + piece == count);
-        if (pending.length >= OUTPUT_BLOCK)
-            flush_lines(false);
-        if (count == 0)
-            break;
-    }
+    flush_lines(static_cast<morphcut_run*>(run), false);
 }
 
 // The message that names the input's line of UTF-8, and the end: by its
 // file and its line there (a line that began in the file before, with no
 // line end at its end, is the file's first).
-[[noreturn]] void end_at_utf8_line(long long line)
+[[noreturn]] void end_at_utf8_line(const input_place& place, long long line)
 {
     decimal in_file = decimal_of(line - place.lines_before);
     if (place.name == nullptr)
@@ -240,30 +179,125 @@ void cut_input(cutter* c, const unsigned char* in, int count, bool last)
     fail(MSG_UTF8_FILE_REFUSED, {place.name, in_file.text});
 }
 
-void refuse_utf8_line()
+// Writes the whole lines held, drops the rest (the line that looks like
+// UTF-8, as far as it was cut) and ends with the message, status 1.
+void refuse_utf8_line(morphcut_run* r)
 {
-    pending.length = watched_output;
-    flush_lines(true);
-    end_at_utf8_line(watched.found);
+    r->out.length = r->gate.line_output;
+    flush_lines(r, true);
+    end_at_utf8_line(r->place, r->gate.watch.found);
+}
+
+// Cuts a step that is watched, a line at a time, each line watched before
+// it is cut.
+void cut_watched(morphcut_run* r, const unsigned char* in, int count, bool last)
+{
+    utf8_gate* gate = &r->gate;
+    for (int at = 0; at < count || (last && at == 0);) {
+        const void* line_end = std::memchr(in + at, '\n', static_cast<std::size_t>(count - at));
+        int end = line_end != nullptr ? static_cast<int>(static_cast<const unsigned char*>(line_end) - in) + 1 : count;
+        if (!gate->watch.begun)
+            gate->line_output = r->out.length;  // a line begins here
+        watch_utf8(&gate->watch, in + at, end - at);
+        if (last && end == count)
+            end_utf8_watch(&gate->watch);
+        if (gate->watch.found != 0)
+            refuse_utf8_line(r);
+        r->out.length += cut_text(&r->cut, in + at, end - at, r->out.bytes + r->out.length);
+        if (end == at)
+            break;
+        at = end;
+    }
+    // Watched on while the line being read might still be one.
+    gate->watching = gate->watch.valid && gate->watch.high;
+}
+
+// Cuts one step, which follows whatever went through the cutter before,
+// into the output; at the input's end when `last`. A cut that is not
+// watched stops before a line that the gate must watch, which it watches
+// from there: until there the line has only bytes below 0x80, which give
+// nothing and count for nothing.
+void cut_step(morphcut_run* r, const unsigned char* in, int count, bool last)
+{
+    cutter* c = &r->cut;
+    if (!r->gate.watching) {
+        c->stop_at_marked = !r->gate.trusted;
+        r->out.length += cut_text(c, in, count, r->out.bytes + r->out.length);
+        c->marked = 0;
+        if (c->stopped_at < 0)
+            return;
+        in += c->stopped_at;
+        count -= c->stopped_at;
+        r->gate.watching = true;
+        r->gate.watch = UTF8_WATCH_START;
+        r->gate.watch.line = c->lines + 1;
+        r->gate.watch.begun = true;
+        r->gate.line_output = r->out.length;
+    }
+    c->stop_at_marked = false;
+    cut_watched(r, in, count, last);
+    c->marked = 0;
+}
+
+// Cuts in[0, count), the input at its end when `last`, into the output,
+// flushing whole lines as it fills. What is left after a flush is less than
+// OUTPUT_BLOCK, so the next step always has room.
+void cut_input(morphcut_run* r, const unsigned char* in, int count, bool last)
+{
+    for (int done = 0; done < count || (last && done == 0); done += CUT_STEP) {
+        int step = count - done < CUT_STEP ? count - done : CUT_STEP;
+        cut_step(r, in + done, step, last && done + step == count);
+        if (r->out.length >= OUTPUT_BLOCK)
+            flush_lines(r, false);
+        if (count == 0)
+            break;
+    }
 }
 
 // The file that the bytes about to be cut come from.
-void note_file(const input_files* in, const cutter* c)
+void note_file(morphcut_run* r, const input_files* in)
 {
-    if (place.file != in->next)
-        place = {in->next, in->name, c->lines, place.sjis_trusted};
+    if (r->place.file != in->next)
+        r->place = {in->next, in->name, r->cut.lines};
 }
 
-// Before a message: the lines that are whole go out, so that it comes
-// after them.
-void write_whole_lines()
+// Cuts the input up to its next line end, so that the cutter is at a line
+// start (true) for pieces to follow; the bytes read past it go back to the
+// current file, which they all came from. Sets *ended when the input ended
+// first.
+bool cut_to_line_end(morphcut_run* r, input_files* in, unsigned char* block, bool* ended)
 {
-    flush_lines(false);
+    int got = read_input(in, block, READ_BLOCK, '\n');
+    note_file(r, in);
+    const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
+    if (line_end == nullptr) {
+        *ended = input_over(in);
+        cut_input(r, block, got, *ended);
+        return false;
+    }
+    int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
+    seek_file(in->fd, count - got, SEEK_CUR);
+    cut_input(r, block, count, false);
+    return true;
 }
+
+// When the threads take a stretch of a file. A regular file that is large
+// enough is cut in pieces from a line start up to its last line end. One
+// thread goes on alone through the rest of a file whose end has no line end
+// in sight; and after pieces stood aside for a long line, through a stretch
+// of pieces that doubles each time they stand aside again, so that the
+// threads of a file of long lines do not read ahead and cut for nothing at
+// every line start.
+struct alone_stretch {
+    int file;          // the operand; -1: none
+    long long until;   // the file's offset up to which; -1: its end
+    long long pieces;  // the stretch's length the next time, in pieces
+};
+
+constexpr long long MOST_PIECES_ALONE = 64;
 
 // Where the last line end of file[from, to) is: the offset just after it,
-// or -1 when the last LAST_LINE_LOOK bytes hold none (a file with no end of
-// lines in sight is for one thread).
+// or -1 when the last LAST_LINE_LOOK bytes hold none.
 constexpr long long LAST_LINE_LOOK = 1 << 20;
 
 long long after_last_line_end(int fd, long long from, long long to)
@@ -283,53 +317,29 @@ long long after_last_line_end(int fd, long long from, long long to)
     return -1;
 }
 
-// The whole lines of the current file from `at` to `to`, just after its
-// last line end, cut in pieces on `worth` threads, with the cutter at a
-// line start. Returns where the pieces stopped, and leaves the file there:
-// `to`, or the line start of a piece that stood aside for a long line,
-// which one thread goes through (`at` when that came first, or when the
-// pieces' memory cannot be had: then *threads becomes 1).
-long long cut_in_pieces(input_files* in, cutter* c, int worth, int* threads, long long at, long long to)
+// The threads that the current file from where it stands is worth, up to
+// `threads`: 1 where it is no regular file, too short, or one thread must
+// go through it; else the stretch [*at, *to) is worth them, *to just after
+// its last line end.
+int threads_for_stretch(input_files* in, int threads, alone_stretch* alone, long long* at, long long* to)
 {
-    flush_lines(true);  // the lines before, all whole
-    note_file(in, c);
-    cut_pieces pieces = {&pending.writer, c->lines, CORPUS_WRITTEN, 0, -1, place.sjis_trusted};
-    int read_error = 0;
-    if (work_in_pieces(pieces, in->fd, at, to, worth, &read_error) == PIECES_DECLINED) {
-        *threads = 1;  // no memory for the pieces: one thread, as ever
-        return at;
+    long long size = 0;
+    if (threads < 2 || !at_a_file(in) || !file_for_pieces(in->fd, at, &size))
+        return 1;
+    if (in->next == alone->file && (alone->until < 0 || *at < alone->until))
+        return 1;
+    if (threads_for(size - *at, cut_pieces::PIECE, threads, threads_asked_for()) < 2)
+        return 1;
+    *to = after_last_line_end(in->fd, *at, size);
+    if (*to < 0) {
+        *alone = {in->next, -1, 1};  // its end is looked at once, not at every line start
+        return 1;
     }
-    fail_on_write(pieces.written);
-    if (pieces.utf8_line != 0)
-        end_at_utf8_line(pieces.utf8_line);
-    if (read_error != 0) {
-        give_up_current(in, read_error);
-        return to;
-    }
-    c->lines = pieces.lines;
-    long long stopped = pieces.resume_at >= 0 ? pieces.resume_at : to;
-    seek_file(in->fd, stopped, SEEK_SET);
-    return stopped;
+    return threads_for(*to - *at, cut_pieces::PIECE, threads, threads_asked_for());
 }
 
-// Where one thread goes on alone: the rest of a file whose end has no line
-// end in sight; and after pieces stood aside for a long line, a stretch of
-// pieces that doubles each time they stand aside again, so that the
-// threads of a file of long lines do not read ahead and cut for nothing at
-// every line start.
-struct alone_stretch {
-    int file;          // the operand; -1: none
-    long long until;   // the file's offset up to which; -1: its end
-    long long pieces;  // the stretch's length the next time, in pieces
-};
-
-constexpr long long MOST_PIECES_ALONE = 64;
-
-bool pieces_may_start(const alone_stretch& alone, int file, long long at)
-{
-    return file != alone.file || (alone.until >= 0 && at >= alone.until);
-}
-
+// After the pieces of a stretch that stopped at `stopped`: the stretch
+// that one thread goes through next, if any.
 void after_pieces(alone_stretch* alone, int file, long long stopped, long long to)
 {
     if (stopped == to) {
@@ -341,24 +351,81 @@ void after_pieces(alone_stretch* alone, int file, long long stopped, long long t
         alone->pieces *= 2;
 }
 
-// Cuts the input up to its next line end, so that the cutter is at a line
-// start (true) for pieces to follow; the bytes read past it go back to the
-// current file, which they all came from. Sets *ended when the input ended
-// first.
-bool cut_to_line_end(input_files* in, cutter* c, unsigned char* block, bool* ended)
+// The whole lines of the current file from `at` to `to`, just after its
+// last line end, cut in pieces on `worth` threads, with the cutter at a
+// line start. Returns where the pieces stopped, and leaves the file there:
+// `to`, or the line start of a piece that stood aside for a long line,
+// which one thread goes through (`at` when that came first, or when the
+// pieces' memory cannot be had: then *threads becomes 1).
+long long cut_in_pieces(morphcut_run* r, input_files* in, int worth, int* threads, long long at, long long to)
 {
-    int got = read_input(in, block, READ_BLOCK, '\n');
-    note_file(in, c);
-    const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
-    if (line_end == nullptr) {
-        *ended = input_over(in);
-        cut_input(c, block, got, *ended);
-        return false;
+    flush_lines(r, true);  // the lines before, all whole
+    note_file(r, in);
+    cut_pieces pieces = {&r->out.writer, r->cut.lines, CORPUS_WRITTEN, 0, -1, r->gate.trusted};
+    int read_error = 0;
+    if (work_in_pieces(pieces, in->fd, at, to, worth, &read_error) == PIECES_DECLINED) {
+        *threads = 1;  // no memory for the pieces: one thread, as ever
+        return at;
     }
-    int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
-    seek_file(in->fd, count - got, SEEK_CUR);
-    cut_input(c, block, count, false);
-    return true;
+    fail_on_write(&r->out, pieces.written);
+    if (pieces.utf8_line != 0)
+        end_at_utf8_line(r->place, pieces.utf8_line);
+    if (read_error != 0) {
+        give_up_current(in, read_error);
+        return to;
+    }
+    r->cut.lines = pieces.lines;
+    long long stopped = pieces.resume_at >= 0 ? pieces.resume_at : to;
+    seek_file(in->fd, stopped, SEEK_SET);
+    return stopped;
+}
+
+// Standard output, which is written as a corpus is when it is a file: what
+// it is must be known, and a read view kept open beside it. Returns the view.
+int open_output(held_output* out)
+{
+    file_kind kind = kind_of(STDOUT_FD);
+    if (kind == KIND_UNKNOWN)
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
+    bool kept_by_other = false;
+    int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD, &kept_by_other) : -1;
+    if (kept_by_other)
+        fail(MSG_STDOUT_LOCK_ERROR);
+    out->writer = corpus_writer_of(STDOUT_FD, view, kind);
+    return view;
+}
+
+// The whole input, on threads where a stretch is worth them, else a read
+// at a time.
+void cut_all(morphcut_run* r, input_files* in)
+{
+    static unsigned char block[READ_BLOCK];
+    int threads = threads_allowed();
+    bool at_line_start = true;
+    bool ended = false;
+    alone_stretch alone = {-1, -1, 1};
+    while (!ended) {
+        long long at = 0, to = 0;
+        int worth = threads_for_stretch(in, threads, &alone, &at, &to);
+        if (worth > 1 && !at_line_start) {
+            at_line_start = cut_to_line_end(r, in, block, &ended);
+            continue;
+        }
+        if (worth > 1) {
+            long long stopped = cut_in_pieces(r, in, worth, &threads, at, to);
+            after_pieces(&alone, in->next, stopped, to);
+            if (stopped != at)
+                continue;
+        }
+        int got = read_input(in, block, READ_BLOCK);
+        ended = input_over(in);
+        note_file(r, in);
+        cut_input(r, block, got, ended);
+        at_line_start = got == 0 ? at_line_start : block[got - 1] == '\n';
+    }
+    // The input's last line may have no line end.
+    r->out.length += finish_cut(&r->cut, r->out.bytes + r->out.length);
+    flush_lines(r, true);
 }
 
 }  // namespace
@@ -367,59 +434,18 @@ int main(int argc, char** argv)
 {
     prepare_std_streams();
     take_command_line(&argc, &argv);
-    start_messages("morphcut", write_whole_lines);
+    static morphcut_run run = {CUTTER_START, {}, {false, false, UTF8_WATCH_START, 0}, {-1, nullptr, 0}};
+    start_messages("morphcut", write_whole_lines, &run);
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_operands(&argc, argv, MSG_USAGE_MORPHCUT, "--sjis", &place.sjis_trusted))
+    if (!take_operands(&argc, argv, MSG_USAGE_MORPHCUT, "--sjis", &run.gate.trusted))
         return 1;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
-    // A file is written as a corpus is; what it is must be known.
-    file_kind kind = kind_of(STDOUT_FD);
-    if (kind == KIND_UNKNOWN)
-        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
-    bool kept_by_other = false;
-    int view = kind == KIND_REGULAR ? open_read_view(STDOUT_FD, &kept_by_other) : -1;
-    if (kept_by_other)
-        fail(MSG_STDOUT_LOCK_ERROR);
-    pending.writer = corpus_writer_of(STDOUT_FD, view, kind);
-
-    static unsigned char block[READ_BLOCK];
-    static cutter cut = CUTTER_START;
+    int view = open_output(&run.out);
     input_files in = input_from(argc, argv, 1);
-    int threads = threads_allowed();
-    bool at_line_start = true;
-    bool ended = false;
-    alone_stretch alone = {-1, -1, 1};
-    while (!ended) {
-        long long at = 0, size = 0;
-        if (threads > 1 && at_a_file(&in) && file_for_pieces(in.fd, &at, &size) &&
-            threads_for(size - at, cut_pieces::PIECE, threads, threads_asked_for()) > 1 && pieces_may_start(alone, in.next, at)) {
-            if (!at_line_start) {
-                at_line_start = cut_to_line_end(&in, &cut, block, &ended);
-                continue;
-            }
-            long long to = after_last_line_end(in.fd, at, size);
-            int worth = to >= 0 ? threads_for(to - at, cut_pieces::PIECE, threads, threads_asked_for()) : 1;
-            if (to < 0) {
-                alone = {in.next, -1, 1};  // its end is looked at once, not at every line start
-            } else if (worth > 1) {
-                long long stopped = cut_in_pieces(&in, &cut, worth, &threads, at, to);
-                after_pieces(&alone, in.next, stopped, to);
-                if (stopped != at)
-                    continue;
-            }
-        }
-        int got = read_input(&in, block, READ_BLOCK);
-        ended = input_over(&in);
-        note_file(&in, &cut);
-        cut_input(&cut, block, got, ended);
-        at_line_start = got == 0 ? at_line_start : block[got - 1] == '\n';
-    }
-    // The input's last line may have no line end.
-    pending.length += finish_cut(&cut, held() + pending.length);
-    flush_lines(true);
+    cut_all(&run, &in);
     close_read_view(view, STDOUT_FD);
     if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);

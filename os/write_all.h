@@ -8,6 +8,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +28,35 @@ inline int write_all(int fd, const unsigned char* bytes, int count)
         done += n;
     }
     return done;
+}
+
+// Writes first[0, first_count) and then bytes[0, count) to fd, as one
+// write where the system gathers the two (POSIX), else as two; returns how
+// many of the two parts' bytes went out, in order.
+inline int write_all_after(int fd, const unsigned char* first, int first_count, const unsigned char* bytes, int count)
+{
+    if (first_count == 0)
+        return write_all(fd, bytes, count);
+#if defined(_WIN32)
+    int done = write_all(fd, first, first_count);
+    return done < first_count ? done : done + write_all(fd, bytes, count);
+#else
+    int done = 0;
+    const int total = first_count + count;
+    while (done < total) {
+        iovec parts[2];
+        int n_parts = 0;
+        if (done < first_count)
+            parts[n_parts++] = {const_cast<unsigned char*>(first + done), static_cast<std::size_t>(first_count - done)};
+        const int into_bytes = done < first_count ? 0 : done - first_count;
+        parts[n_parts++] = {const_cast<unsigned char*>(bytes + into_bytes), static_cast<std::size_t>(count - into_bytes)};
+        int n = static_cast<int>(writev(fd, parts, n_parts));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+#endif
 }
 
 #endif

@@ -50,12 +50,11 @@ protected:
         return corpus_writer_of(fd, view, KIND_REGULAR);
     }
 
-    // Writes the text as a program of the suite does, with room before it.
+    // Writes the text as a program of the suite does.
     static corpus_result put(corpus_writer* w, const std::string& text)
     {
-        std::vector<unsigned char> bytes(CORPUS_LINE_END_SIZE + text.size());
-        std::copy(text.begin(), text.end(), bytes.begin() + CORPUS_LINE_END_SIZE);
-        return write_corpus(w, bytes.data() + CORPUS_LINE_END_SIZE, static_cast<int>(text.size()));
+        std::vector<unsigned char> bytes(text.begin(), text.end());
+        return write_corpus(w, bytes.data(), static_cast<int>(text.size()));
     }
 
     static long long offset(int fd)

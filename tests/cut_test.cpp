@@ -150,6 +150,84 @@ TEST(Cut, TheMarksAndTheLinesAsThePlainRulesTellThem)
     }
 }
 
+// Where the cut stops when the cutter asks it to: right before the first
+// byte of 0x80 or above of a line that leads UTF-8 (-1: none).
+int first_marked_byte(const std::string& input)
+{
+    bool plain = true;
+    for (std::size_t i = 0; i < input.size(); i++) {
+        unsigned char b = static_cast<unsigned char>(input[i]);
+        if (b == '\n') {
+            plain = true;
+        } else if (b >= 0x80 && plain) {
+            if (leads_utf8(b))
+                return static_cast<int>(i);
+            plain = false;
+        }
+    }
+    return -1;
+}
+
+// The input cut in pieces by the way until it stops, as the program cuts
+// what it does not trust: the output, and where in the input it stopped.
+std::string cut_until_stop(int way, const std::string& input, const std::vector<int>& sizes, int* stopped)
+{
+    cutter c = CUTTER_START;
+    c.stop_at_marked = true;
+    std::string result;
+    std::size_t done = 0;
+    *stopped = -1;
+    for (std::size_t k = 0; done < input.size() && *stopped < 0; k++) {
+        std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : input.size() - done;
+        if (size > input.size() - done)
+            size = input.size() - done;
+        std::vector<unsigned char> piece(input.begin() + static_cast<long>(done),
+                                         input.begin() + static_cast<long>(done + size));
+        std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(size))));
+        int n = way < 0 ? cut_text_plain(&c, piece.data(), static_cast<int>(size), out.data())
+                        : CUT_WAYS.rows[way].function(&c, piece.data(), static_cast<int>(size), out.data());
+        result.append(out.begin(), out.begin() + n);
+        if (c.stopped_at >= 0)
+            *stopped = static_cast<int>(done) + c.stopped_at;
+        done += size;
+    }
+    return result;
+}
+
+// A cut that stops before a marked line writes what the whole cut writes
+// before that line's first byte of 0x80 or above, by every way, for every
+// split, wherever that byte stands in a block.
+TEST(Cut, StopsRightBeforeTheFirstMarkedLine)
+{
+    std::mt19937 rng(99);
+    std::vector<std::string> inputs;
+    for (int round = 0; round < 300; round++)
+        inputs.push_back(random_text(rng, std::uniform_int_distribution<std::size_t>(0, 400)(rng), true));
+    for (int at = 0; at < 130; at++)
+        inputs.push_back(std::string(static_cast<std::size_t>(at), 'a') + "\x8A\xBF\n" + std::string(5, 'b') +
+                         "\xE3\x81\x82\x8A\xBF\n\x8A\xBF");
+    for (std::size_t k = 0; k < inputs.size(); k++) {
+        const std::string& input = inputs[k];
+        const int marked = first_marked_byte(input);
+        std::string before = marked < 0 ? input : input.substr(0, static_cast<std::size_t>(marked));
+        cutter c = CUTTER_START;
+        std::vector<unsigned char> in(before.begin(), before.end());
+        std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(in.size()))));
+        int n = cut_text_plain(&c, in.data(), static_cast<int>(in.size()), out.data());
+        const std::string expected(out.begin(), out.begin() + n);
+        std::vector<int> sizes;
+        for (int j = 0; j < 4; j++)
+            sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
+        for (int way : host_ways()) {
+            for (const std::vector<int>& split : {WHOLE, sizes}) {
+                int stopped = -2;
+                ASSERT_EQ(cut_until_stop(way, input, split, &stopped), expected) << way_name(way) << ", input " << k;
+                ASSERT_EQ(stopped, marked) << way_name(way) << ", input " << k;
+            }
+        }
+    }
+}
+
 // Long runs of lead bytes decide where pairs start by their parity; they
 // must come out right when they cross the 64-byte blocks.
 TEST(Cut, LeadRunsAcrossBlocksMatchThePlainRules)

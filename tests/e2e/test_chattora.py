@@ -394,6 +394,19 @@ class InjectedFaults(Run):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(self.corpus_bytes(), torn + b"\n" + self.stored_by(result.stdout))
 
+    @posix_only
+    def test_a_short_write_after_a_line_of_another_writer_is_undone_whole(self):
+        # The corpus ends inside a line: the append's line end goes first,
+        # in the same write. Whatever part of the two the file takes, the
+        # write is cut back to where it began.
+        start = SEED_LINES * 10 + sjis("人工")
+        for fits in (0, 1, 3):
+            with self.subTest(fits=fits):
+                self.write_corpus(start)
+                result = self.faulty_run([], limit=len(start) + fits)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", APPEND_WRITE_ERROR))
+                self.assertEqual(self.corpus_bytes(), start)
+
     def held_after_its_short_write(self, start, act):
         """A run whose first text does not fit after `start`, stopped after
         its short write and before its undo, with the lock held, while
