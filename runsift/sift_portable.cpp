@@ -5,5 +5,5 @@
 
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block_by_pairs<run_lead_bytes_words>>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block_by_pairs<lead_bytes_words>>(state, in, count, out);
 }

@@ -7,9 +7,34 @@
 #include "scan/sjis_scan.h"
 #include "scan/utf8_lines.h"
 
+// One bit for each byte of the 64 at p that is a lead byte, found eight
+// bytes at a time: the low range is the bytes whose top three bits are 100,
+// the high range those whose top four are 1110. For the run extractor, with
+// `ends`: whether the block holds END_MARKER, whether some byte of ~w is
+// zero, which the borrow of subtracting one from each byte tells for the
+// word as a whole (where it is, it does not tell exactly, nor need it).
+static_assert(LEAD_LOW_MIN == 0x80 && LEAD_LOW_MAX == 0x9F && LEAD_HIGH_MIN == 0xE0 && LEAD_HIGH_MAX == 0xEF,
+              "the lead ranges are those of the top bits");
+static_assert(END_MARKER == 0xFF, "END_MARKER is the byte whose inverse is zero");
+inline std::uint64_t lead_bytes_words(const unsigned char* p, bool* ends = nullptr)
+{
+    std::uint64_t bits = 0;
+    std::uint64_t end = 0;
+    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
+        std::uint64_t w = load_first_low(p + 8 * word);
+        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, LEAD_LOW_MIN) |
+                             bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, LEAD_HIGH_MIN);
+        bits |= byte_bits(lead) << (8 * word);
+        end |= (~w - BYTE_ONES) & w & BYTE_HIGHS;
+    }
+    if (ends != nullptr)
+        *ends = end != 0;
+    return bits;
+}
+
 inline splitter_masks find_splitter_masks_words(const unsigned char* p)
 {
-    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0, 0};
+    splitter_masks m = {lead_bytes_words(p), 0, 0, 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t next = load_first_low(p + 8 * word + 1);
@@ -24,26 +49,6 @@ inline splitter_masks find_splitter_masks_words(const unsigned char* p)
         m.utf8_lead |= byte_bits(bytes_within(w, UTF8_LEAD_MIN, UTF8_LEAD_MAX)) << (8 * word);
     }
     return m;
-}
-
-// The run extractor's lead bytes of a block, eight bytes at a time, and
-// whether the block holds END_MARKER: whether some byte of ~w is zero, which
-// the borrow of subtracting one from each byte tells for the word as a whole
-// in four steps (where it is, it does not tell exactly, nor need it).
-static_assert(END_MARKER == 0xFF, "END_MARKER is the byte whose inverse is zero");
-inline std::uint64_t run_lead_bytes_words(const unsigned char* p, bool* ends)
-{
-    std::uint64_t bits = 0;
-    std::uint64_t end = 0;
-    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
-        std::uint64_t w = load_first_low(p + 8 * word);
-        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, LEAD_LOW_MIN) |
-                             bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, LEAD_HIGH_MIN);
-        bits |= byte_bits(lead) << (8 * word);
-        end |= (~w - BYTE_ONES) & w & BYTE_HIGHS;
-    }
-    *ends = end != 0;
-    return bits;
 }
 
 #endif

@@ -43,23 +43,6 @@ inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std:
     return sum & stops;
 }
 
-// One bit for each byte of the 64 at p that is a lead byte, found eight
-// bytes at a time: the low range is the bytes whose top three bits are 100,
-// the high range those whose top four are 1110.
-static_assert(LEAD_LOW_MIN == 0x80 && LEAD_LOW_MAX == 0x9F && LEAD_HIGH_MIN == 0xE0 && LEAD_HIGH_MAX == 0xEF,
-              "the lead ranges are those of the top bits");
-inline std::uint64_t lead_bytes(const unsigned char* p)
-{
-    std::uint64_t bits = 0;
-    for (int word = 0; word < SCAN_BLOCK / 8; word++) {
-        std::uint64_t w = load_first_low(p + 8 * word);
-        std::uint64_t lead = bytes_equal(w & 0xE0E0E0E0E0E0E0E0u, LEAD_LOW_MIN) |
-                             bytes_equal(w & 0xF0F0F0F0F0F0F0F0u, LEAD_HIGH_MIN);
-        bits |= byte_bits(lead) << (8 * word);
-    }
-    return bits;
-}
-
 // The classes of the 64 bytes at p, each taken with the byte after it (p[64]
 // for the last): bit k for byte k. Which of them start pairs is for the
 // caller to say. Found for each instruction set by its own finder, in the

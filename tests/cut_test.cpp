@@ -28,13 +28,17 @@ std::string way_name(int way)
 
 // Feeds `input` in pieces of the given sizes, the last piece taking the
 // rest, each piece and its output in buffers of their own exact size, so
-// that a read or write past them is caught under the sanitizers.
-std::string cut_in_pieces(int way, const std::string& input, const std::vector<int>& sizes, cutter* end = nullptr)
+// that a read or write past them is caught under the sanitizers. With
+// `stopped`, the cut stops before a marked line as the program's does, and
+// *stopped tells where in the input (-1: nowhere).
+std::string cut_in_pieces(int way, const std::string& input, const std::vector<int>& sizes, cutter* end = nullptr,
+                          int* stopped = nullptr)
 {
     cutter c = CUTTER_START;
+    c.stop_at_marked = stopped != nullptr;
     std::string result;
     std::size_t done = 0;
-    for (std::size_t k = 0; done < input.size(); k++) {
+    for (std::size_t k = 0; done < input.size() && c.stopped_at < 0; k++) {
         std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : input.size() - done;
         if (size > input.size() - done)
             size = input.size() - done;
@@ -44,10 +48,14 @@ std::string cut_in_pieces(int way, const std::string& input, const std::vector<i
         int n = way < 0 ? cut_text_plain(&c, piece.data(), static_cast<int>(size), out.data())
                         : CUT_WAYS.rows[way].function(&c, piece.data(), static_cast<int>(size), out.data());
         result.append(out.begin(), out.begin() + n);
+        if (stopped != nullptr)
+            *stopped = c.stopped_at >= 0 ? static_cast<int>(done) + c.stopped_at : -1;
         done += size;
     }
     if (end != nullptr)
         *end = c;
+    if (stopped != nullptr)
+        return result;  // as far as the cut went: the input's end is not cut
     std::vector<unsigned char> out(CUT_FINISH_MAX);
     int n = finish_cut(&c, out.data());
     return result.append(out.begin(), out.begin() + n);
@@ -168,32 +176,6 @@ int first_marked_byte(const std::string& input)
     return -1;
 }
 
-// The input cut in pieces by the way until it stops, as the program cuts
-// what it does not trust: the output, and where in the input it stopped.
-std::string cut_until_stop(int way, const std::string& input, const std::vector<int>& sizes, int* stopped)
-{
-    cutter c = CUTTER_START;
-    c.stop_at_marked = true;
-    std::string result;
-    std::size_t done = 0;
-    *stopped = -1;
-    for (std::size_t k = 0; done < input.size() && *stopped < 0; k++) {
-        std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : input.size() - done;
-        if (size > input.size() - done)
-            size = input.size() - done;
-        std::vector<unsigned char> piece(input.begin() + static_cast<long>(done),
-                                         input.begin() + static_cast<long>(done + size));
-        std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(size))));
-        int n = way < 0 ? cut_text_plain(&c, piece.data(), static_cast<int>(size), out.data())
-                        : CUT_WAYS.rows[way].function(&c, piece.data(), static_cast<int>(size), out.data());
-        result.append(out.begin(), out.begin() + n);
-        if (c.stopped_at >= 0)
-            *stopped = static_cast<int>(done) + c.stopped_at;
-        done += size;
-    }
-    return result;
-}
-
 // A cut that stops before a marked line writes what the whole cut writes
 // before that line's first byte of 0x80 or above, by every way, for every
 // split, wherever that byte stands in a block.
@@ -221,7 +203,7 @@ TEST(Cut, StopsRightBeforeTheFirstMarkedLine)
         for (int way : host_ways()) {
             for (const std::vector<int>& split : {WHOLE, sizes}) {
                 int stopped = -2;
-                ASSERT_EQ(cut_until_stop(way, input, split, &stopped), expected) << way_name(way) << ", input " << k;
+                ASSERT_EQ(cut_in_pieces(way, input, split, nullptr, &stopped), expected) << way_name(way) << ", input " << k;
                 ASSERT_EQ(stopped, marked) << way_name(way) << ", input " << k;
             }
         }

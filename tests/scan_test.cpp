@@ -201,12 +201,16 @@ run_masks leads_and_end(const unsigned char* p)
 }
 
 using splitter_finder = splitter_masks (*)(const unsigned char*);
-using run_finder = run_masks (*)(const unsigned char*);
+
+struct run_finder {
+    const char* name;
+    run_masks (*find)(const unsigned char*);
+    bool every_class;  // else the lead bytes, and whether END_MARKER is there
+};
 
 struct finders {
     std::vector<std::pair<const char*, splitter_finder>> splitter;
-    std::vector<std::pair<const char*, run_finder>> runs;  // every class
-    std::vector<std::pair<const char*, run_finder>> leads;  // lead bytes, and whether END_MARKER is there
+    std::vector<run_finder> runs;
 };
 
 // Every finder that this build has and this host runs.
@@ -214,21 +218,21 @@ finders host_finders()
 {
     finders f;
     f.splitter.emplace_back("words", find_splitter_masks_words);
-    f.leads.emplace_back("words", leads_and_end<run_lead_bytes_words>);
+    f.runs.push_back({"words", leads_and_end<lead_bytes_words>, false});
 #if defined(SUITE_SIMD_X86)
     f.splitter.emplace_back("sse2", find_splitter_masks_sse2);
-    f.runs.emplace_back("sse2", find_run_masks_sse2);
+    f.runs.push_back({"sse2", find_run_masks_sse2, true});
     if (host_simd_level() >= SIMD_AVX2) {
         f.splitter.emplace_back("avx2", splitter_masks_256);
-        f.runs.emplace_back("avx2", run_masks_256);
+        f.runs.push_back({"avx2", run_masks_256, true});
     }
     if (host_simd_level() >= SIMD_AVX512) {
         f.splitter.emplace_back("avx512", splitter_masks_avx512);
-        f.runs.emplace_back("avx512", run_masks_avx512);
+        f.runs.push_back({"avx512", run_masks_avx512, true});
     }
 #endif
 #if defined(SUITE_SIMD_ARM)
-    f.leads.emplace_back("neon", leads_and_end<lead_bytes_neon>);
+    f.runs.push_back({"neon", leads_and_end<lead_bytes_neon>, false});
 #endif
     return f;
 }
@@ -263,19 +267,16 @@ TEST(BlockMasks, EveryFinderAgainstThePlainRules)
             ASSERT_EQ(got.high, expected.high);
             ASSERT_EQ(got.utf8_lead, expected.utf8_lead);
         }
-        for (const auto& way : ways.runs) {
-            run_masks got = way.second(block);
-            SCOPED_TRACE(std::string("the run extractor's ") + way.first + where);
-            ASSERT_EQ(got.lead, expected_runs.lead);
-            ASSERT_EQ(got.kanji, expected_runs.kanji);
-            ASSERT_EQ(got.kata, expected_runs.kata);
-            ASSERT_EQ(got.end, expected_runs.end);
-        }
-        for (const auto& way : ways.leads) {
-            run_masks got = way.second(block);
-            SCOPED_TRACE(std::string("the run extractor's ") + way.first + where);
+        for (const run_finder& way : ways.runs) {
+            run_masks got = way.find(block);
+            SCOPED_TRACE(std::string("the run extractor's ") + way.name + where);
             ASSERT_EQ(got.lead, expected_runs.lead);
             ASSERT_EQ(got.end != 0, expected_runs.end != 0);
+            if (way.every_class) {
+                ASSERT_EQ(got.kanji, expected_runs.kanji);
+                ASSERT_EQ(got.kata, expected_runs.kata);
+                ASSERT_EQ(got.end, expected_runs.end);
+            }
         }
     }
 }
