@@ -1,3 +1,6 @@
+// How every writer of the corpus writes it, and how chattora opens it: the
+// lock with its deadline, the end of the file, a line of its own, the undo
+// of a short write (see corpus_file.h).
 #include "corpus/corpus_file.h"
 
 #include <cerrno>

@@ -1,3 +1,8 @@
+// The one writer of the programs' message lines: the catalog's text with
+// its arguments in place, in the form that fits where standard error goes
+// (today's Shift-JIS in files and pipes, UTF-8 with the program's name and
+// the system's reason at a UTF-8 terminal, UTF-16 in a Windows console),
+// each message in one write, after the output the program holds.
 #include "messages/messages.h"
 
 #include <cerrno>
