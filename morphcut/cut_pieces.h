@@ -1,6 +1,6 @@
-// The cutter on a regular file in pieces, on several threads: what a piece
-// tells, and what the writer does with it (platform's file_pieces.h does the
-// rest).
+// The cutter on a regular file in pieces, on several threads: when a
+// stretch of the file is worth threads, what a piece tells, and what the
+// writer does with it (pieces/file_pieces.h does the rest).
 //
 // Every line end ends a text, and leaves the cutter as it starts: a piece
 // that starts after a line end is cut from nothing, and its output is what
@@ -19,9 +19,12 @@
 
 #include <cstring>
 
+#include "cli/input_files.h"
 #include "corpus/corpus_file.h"
 #include "morphcut/cut.h"
+#include "os/file_io.h"
 #include "pieces/file_pieces.h"
+#include "pieces/threads.h"
 #include "scan/utf8_lines.h"
 
 // The output is held and written in parts of about this many bytes; a line
@@ -132,5 +135,75 @@ struct cut_pieces {
         return false;
     }
 };
+
+// When the threads take a stretch of a file. A regular file that is large
+// enough is cut in pieces from a line start up to its last line end. One
+// thread goes on alone through the rest of a file whose end has no line end
+// in sight; and after pieces stood aside for a long line, through a stretch
+// of pieces that doubles each time they stand aside again, so that the
+// threads of a file of long lines do not read ahead and cut for nothing at
+// every line start.
+struct alone_stretch {
+    int file;          // the operand; -1: none
+    long long until;   // the file's offset up to which; -1: its end
+    long long pieces;  // the stretch's length the next time, in pieces
+};
+
+constexpr long long MOST_PIECES_ALONE = 64;
+
+// Where the last line end of file[from, to) is: the offset just after it,
+// or -1 when the last LAST_LINE_LOOK bytes hold none.
+constexpr long long LAST_LINE_LOOK = 1 << 20;
+
+inline long long after_last_line_end(int fd, long long from, long long to)
+{
+    static unsigned char block[READ_BLOCK];
+    for (long long end = to; end > from && to - end < LAST_LINE_LOOK;) {
+        long long start = end - READ_BLOCK > from ? end - READ_BLOCK : from;
+        int want = static_cast<int>(end - start);
+        if (read_at(fd, block, want, start) != want)
+            return -1;
+        for (int k = want; k > 0; k--) {
+            if (block[k - 1] == '\n')
+                return start + k;
+        }
+        end = start;
+    }
+    return -1;
+}
+
+// The threads that the current file from where it stands is worth, up to
+// `threads`: 1 where it is no regular file, too short, or one thread must
+// go through it; else the stretch [*at, *to) is worth them, *to just after
+// its last line end.
+inline int threads_for_stretch(input_files* in, int threads, alone_stretch* alone, long long* at, long long* to)
+{
+    long long size = 0;
+    if (threads < 2 || !at_a_file(in) || !file_for_pieces(in->fd, at, &size))
+        return 1;
+    if (in->next == alone->file && (alone->until < 0 || *at < alone->until))
+        return 1;
+    if (threads_for(size - *at, cut_pieces::PIECE, threads, threads_asked_for()) < 2)
+        return 1;
+    *to = after_last_line_end(in->fd, *at, size);
+    if (*to < 0) {
+        *alone = {in->next, -1, 1};  // its end is looked at once, not at every line start
+        return 1;
+    }
+    return threads_for(*to - *at, cut_pieces::PIECE, threads, threads_asked_for());
+}
+
+// After the pieces of a stretch that stopped at `stopped`: the stretch
+// that one thread goes through next, if any.
+inline void after_pieces(alone_stretch* alone, int file, long long stopped, long long to)
+{
+    if (stopped == to) {
+        alone->pieces = 1;
+        return;
+    }
+    *alone = {file, stopped + alone->pieces * PIECE_SIZE, alone->pieces};
+    if (alone->pieces < MOST_PIECES_ALONE)
+        alone->pieces *= 2;
+}
 
 #endif

@@ -1,6 +1,6 @@
 // The run filter on a regular file in pieces, on several threads: what a
-// piece tells, and how the writer mends where one starts (platform's
-// file_pieces.h does the rest).
+// piece tells, and how the writer mends where one starts
+// (pieces/file_pieces.h does the rest).
 //
 // A piece may start after any byte that is not a lead byte: such a byte
 // always ends a character, a single byte or a pair's second byte, whatever
