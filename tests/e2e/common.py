@@ -233,6 +233,14 @@ def once_for_every_way(test):
         test.skipTest("the same in every way and thread count: run once, in the plain run")
 
 
+def needs_threads(test):
+    """Skips a test of what happens in the pieces where the program may run
+    on one processor only, and so never cuts a file in pieces."""
+    allowed = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    if (allowed or 1) < 2:
+        test.skipTest("one processor: the program works on one thread, with no pieces")
+
+
 def check_a_read_error_in_the_pieces(test, output_of, faults, times=1):
     """A read of the file that fails (EIO) in a piece or in a stretch that
     the writer reads alone, wherever it falls (`faults`, as strace injects
@@ -241,6 +249,7 @@ def check_a_read_error_in_the_pieces(test, output_of, faults, times=1):
     up to some point. `times` makes the text longer, for pieces enough that
     every thread reads several."""
     once_for_every_way(test)
+    needs_threads(test)
     if shutil.which("strace") is None:
         test.skipTest("strace is not installed")
     with tempfile.TemporaryDirectory() as tmp:
@@ -265,12 +274,16 @@ def in_a_read(pid_file):
     try:
         with open(pid_file) as f:
             pid = int(f.read())
-        for task in os.listdir(f"/proc/{pid}/task"):
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except (OSError, ValueError):
+        return False
+    for task in tasks:
+        try:
             with open(f"/proc/{pid}/task/{task}/syscall") as f:
                 if f.read().split()[:1] == ["17"]:
                     return True
-    except (OSError, ValueError):
-        pass
+        except OSError:
+            pass  # a thread that ended since the list was read
     return False
 
 
@@ -279,6 +292,7 @@ def check_a_file_that_changes_under_the_pieces(test, output_of):
     no message, and what one thread gives of the file as it was read: the
     bytes before the cut, or all of them with what was added."""
     once_for_every_way(test)
+    needs_threads(test)
     added = sjis("追加です。\n") * 1000
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "in")
@@ -588,14 +602,22 @@ class HeldFault:
             return int(f.read())
 
     def hold(self, condition, what):
-        """Stops the program once `condition` holds, and returns whether it
-        still holds then: the program was stopped while the fault held it
-        there, not after it went on."""
-        wait_until(lambda: condition() or self.strace.poll() is not None, what)
-        with open(self.pid_file) as f:
-            self.pid = int(f.read())
-        os.kill(self.pid, signal.SIGSTOP)
-        return self.strace.poll() is None and condition()
+        """Stops the program once `condition` holds and still holds with the
+        program stopped: it was stopped while the fault held it there, not
+        after it went on. A moment that only looked like it (a call of the
+        same kind passing through, seen by a test that ran late) is let go,
+        and the test waits for the next. Returns whether the program was
+        held before it ended."""
+        while True:
+            wait_until(lambda: condition() or self.strace.poll() is not None, what)
+            if self.strace.poll() is not None:
+                return False
+            with open(self.pid_file) as f:
+                self.pid = int(f.read())
+            os.kill(self.pid, signal.SIGSTOP)
+            if self.strace.poll() is None and condition():
+                return True
+            os.kill(self.pid, signal.SIGCONT)
 
     def release(self):
         """Lets the program go on, and waits for its end: (status, stdout, stderr)."""
@@ -634,6 +656,7 @@ def while_held(test, make, condition, what, act, delays=(3, 10, 30)):
     returned and how the program ended. A machine so slow that the program
     went on before the test could stop it gets the scene again, with a
     longer delay: the test judges only an order it has seen."""
+    runs = []
     for seconds in delays:
         fault = make(seconds * 1000000)
         if fault.strace is None:
@@ -643,7 +666,8 @@ def while_held(test, make, condition, what, act, delays=(3, 10, 30)):
         ended = fault.release()
         if held:
             return acted, ended
-    test.fail(f"never saw {what} held")
+        runs.append(f"delay {seconds} s: status {ended[0]}, stderr {ended[2][:300]!r}")
+    test.fail(f"never saw {what} held; the runs ended so: " + "; ".join(runs))
 
 
 # The values of SUITE_SIMD: its levels, from the narrowest, and the names of

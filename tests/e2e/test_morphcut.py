@@ -411,6 +411,15 @@ class IntoACorpus(unittest.TestCase):
         proc.stdin.close()
         return proc
 
+    @staticmethod
+    def ended(proc):
+        """How a morphcut started so ends, its input closed: its status and
+        what it said."""
+        proc.stdin.close()
+        with proc.stderr:
+            status = proc.wait(timeout=60)
+            return status, proc.stderr.read()
+
     def start_open(self, out, data):
         """The same, its input still open for more."""
         proc = subprocess.Popen([common.PROGRAM], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
@@ -435,7 +444,7 @@ class IntoACorpus(unittest.TestCase):
         with open(self.corpus, "ab") as out, common.corpus_lock_held(self.corpus) as held:
             proc = self.start(out)
             common.expect_waiting(self, proc, held, SEED_LINES)
-        self.assertEqual((proc.wait(timeout=60), proc.stderr.read()), (0, b""))
+        self.assertEqual(self.ended(proc), (0, b""))
         self.assertEqual(self.corpus_bytes(), SEED_LINES + expected(TEXT))
 
     @posix_only
@@ -443,8 +452,8 @@ class IntoACorpus(unittest.TestCase):
         self.write_corpus(SEED_LINES)
         with open(self.corpus, "ab") as out, common.corpus_lock_held(self.corpus):
             proc = self.start(out)
-            status = proc.wait(timeout=60)
-        self.assertEqual((status, proc.stderr.read()), (1, LOCK_ERROR))
+            result = self.ended(proc)
+        self.assertEqual(result, (1, LOCK_ERROR))
         self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
     @posix_only
@@ -466,8 +475,7 @@ class IntoACorpus(unittest.TestCase):
 
         def morphcut_beside_it():
             with open(self.corpus, "ab") as out:
-                proc = self.start(out)
-                return proc.wait(timeout=60), proc.stderr.read()
+                return self.ended(self.start(out))
 
         morphcut, chattora = common.while_held(self, make, lambda: os.path.getsize(self.corpus) > len(start),
                                                "chattora's short write", morphcut_beside_it)
@@ -492,10 +500,9 @@ class IntoACorpus(unittest.TestCase):
             part = os.path.getsize(self.corpus) - len(SEED_LINES)
             chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
             proc.stdin.write(b"\n")
-            proc.stdin.close()
-            status = proc.wait(timeout=60)
+            result = self.ended(proc)
         self.assertEqual((chattora.returncode, chattora.stderr), (0, b""))
-        self.assertEqual((status, proc.stderr.read()), (0, b""))
+        self.assertEqual(result, (0, b""))
         # what chattora appends to the file as it then was, run again on a copy
         with tempfile.TemporaryDirectory() as copy:
             with open(os.path.join(copy, "morph.txt"), "wb") as f:
@@ -527,9 +534,8 @@ class IntoACorpus(unittest.TestCase):
                                       "morphcut waiting for more input")
                     chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
                     proc.stdin.write(line[len(line) // 2:] + b"\n")
-                    proc.stdin.close()
-                    status = proc.wait(timeout=60)
-                self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", 0))
+                    status = self.ended(proc)
+                self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", (0, b"")))
                 # chattora's text is one stretch of whole lines among
                 # morphcut's, the line after it
                 corpus = self.corpus_bytes()
@@ -552,10 +558,9 @@ class IntoACorpus(unittest.TestCase):
             chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
             after_chattora = self.corpus_bytes()
             proc.stdin.write(part)
-            proc.stdin.close()
-            status = proc.wait(timeout=60)
+            status = self.ended(proc)
             os.write(out.fileno(), b"tail\n")  # what the shell writes next, through the same output
-        self.assertEqual((chattora.returncode, status), (0, 0))
+        self.assertEqual((chattora.returncode, status), (0, (0, b"")))
         self.assertGreater(len(after_chattora), 0)
         self.assertEqual(self.corpus_bytes(), after_chattora + expected(part * 2) + b"tail\n")
 
