@@ -267,18 +267,21 @@ void note_file(morphcut_run* r, const input_files* in)
 // first.
 bool cut_to_line_end(morphcut_run* r, input_files* in, unsigned char* block, bool* ended)
 {
-    int got = read_input(in, block, READ_BLOCK, '\n');
-    note_file(r, in);
-    const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
-    if (line_end == nullptr) {
+    for (;;) {
+        int got = read_input(in, block, READ_BLOCK, '\n');
+        note_file(r, in);
+        const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
+        if (line_end != nullptr) {
+            int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
+            seek_file(in->fd, count - got, SEEK_CUR);
+            cut_input(r, block, count, false);
+            return true;
+        }
         *ended = input_over(in);
         cut_input(r, block, got, *ended);
-        return false;
+        if (*ended || in->fd < 0)
+            return false;  // the line goes on into the next file, if any
     }
-    int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
-    seek_file(in->fd, count - got, SEEK_CUR);
-    cut_input(r, block, count, false);
-    return true;
 }
 
 // The whole lines of the current file from `at` to `to`, just after its
