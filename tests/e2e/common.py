@@ -517,16 +517,16 @@ def run_with_closed(fd, args=(), stdin=b"", **kwargs):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, **kwargs)
 
 
-def traced_writes(args, fd, stdin=b"", stdout=subprocess.PIPE, **kwargs):
-    """Each write(2) the program makes to descriptor fd, as bytes, under
-    strace; None when strace is missing."""
+def traced_writes(args, fd, stdin=b"", stdout=subprocess.PIPE, program=None, **kwargs):
+    """Each write(2) the program (or another) makes to descriptor fd, as
+    bytes, under strace; None when strace is missing."""
     if shutil.which("strace") is None:
         return None
     env = dict(kwargs.pop("env", os.environ), ASAN_OPTIONS="detect_leaks=0")  # no leak checker under ptrace
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "trace")
         subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s", "1000000",
-                        "-o", log, PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                        "-o", log, program or PROGRAM, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
                        timeout=60, env=env, **kwargs)
         with open(log) as f:
             trace = f.read()

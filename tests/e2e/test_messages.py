@@ -124,6 +124,28 @@ class Forms(common.InTempFolder):
                 with self.subTest(program=program, args=args, lang=lang):
                     self.assertEqual(at_a_terminal(program, args, env={"LANG": lang}, cwd=cwd)[1], pipe)
 
+    @posix_only
+    def test_a_message_longer_than_the_writer_holds_leaves_in_one_write(self):
+        # a file name of some 1,400 bytes, and a refused argument as long
+        # with its usage line after it: more than the writer's own buffer
+        name = os.path.join(self.tmp.name, *["名前" * 40] * 5, "無い.txt")
+        argument = "--" + "x" * 1400
+        usage = "使い方　runsift [--] [ファイル名...]\n"
+        cases = [
+            ([name], "utf-8", utf8("runsift: エラー　ファイル") + name.encode() + utf8(f"をオープンできません: {ENOENT}\n")),
+            ([name], "sjis", sjis("エラー　ファイル") + name.encode() + sjis("をオープンできません\n")),
+            ([argument], "utf-8",
+             utf8(f"runsift: エラー　引数{argument}は使えません。使い方は runsift --help で出ます\n{usage}")),
+            ([argument], "sjis", common.refused("runsift", argument, usage[:-1])),
+        ]
+        for args, form, line in cases:
+            with self.subTest(args=args[0][:10], form=form):
+                env = dict(os.environ, SUITE_MESSAGES=form, LANG="C.UTF-8")
+                writes = common.traced_writes(args, 2, program=PROGRAMS["runsift"], env=env)
+                if writes is None:
+                    self.skipTest("strace is not installed")
+                self.assertEqual(writes, [line])
+
     def test_a_value_that_the_setting_does_not_take(self):
         warning = "警告　SUITE_MESSAGESの値「%s」は使えないので無視します（使える値：utf-8 sjis）\n"
         for value in ("shift-jis", "auto", "utf16"):
