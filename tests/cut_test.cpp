@@ -38,6 +38,8 @@ std::string cut_in_pieces(int way, const std::string& input, const std::vector<i
     c.stop_at_marked = stopped != nullptr;
     std::string result;
     std::size_t done = 0;
+    if (stopped != nullptr)
+        *stopped = -1;  // an empty input stops nowhere
     for (std::size_t k = 0; done < input.size() && c.stopped_at < 0; k++) {
         std::size_t size = k < sizes.size() ? static_cast<std::size_t>(sizes[k]) : input.size() - done;
         if (size > input.size() - done)
@@ -182,7 +184,7 @@ int first_marked_byte(const std::string& input)
 TEST(Cut, StopsRightBeforeTheFirstMarkedLine)
 {
     std::mt19937 rng(99);
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs = {""};
     for (int round = 0; round < 300; round++)
         inputs.push_back(random_text(rng, std::uniform_int_distribution<std::size_t>(0, 400)(rng), true));
     for (int at = 0; at < 130; at++)
