@@ -123,11 +123,18 @@ inline bool has_bytes_left(int fd)
 // Reads up to `count` bytes at offset `at` into `to`, however many reads
 // that takes; the bytes read, fewer only at the end of the file, or -1
 // after a read error. Several threads may read one descriptor so at once.
-// The file's position is left alone on POSIX; on Windows a read at an
-// offset moves it past what was read, so whoever reads on from the
-// position afterwards seeks first, as every caller here does.
+// The file's position is left where it was, as pread leaves it: callers
+// read on from it afterwards. (While threads read so at once, the position
+// means nothing until the one that goes on sets it.)
 inline int read_at(int fd, unsigned char* to, int count, long long at)
 {
+#if defined(_WIN32)
+    // A read at an offset moves the position past what it read: it goes back.
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    LARGE_INTEGER none = {}, was = {};
+    if (!SetFilePointerEx(file, none, &was, FILE_CURRENT))
+        return -1;
+#endif
     int got = 0;
     while (got < count) {
 #if defined(_WIN32)
@@ -135,9 +142,11 @@ inline int read_at(int fd, unsigned char* to, int count, long long at)
         place.Offset = static_cast<DWORD>(at + got);
         place.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
         DWORD n = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), to + got, static_cast<DWORD>(count - got), &n,
-                      &place))
-            return GetLastError() == ERROR_HANDLE_EOF ? got : -1;
+        if (!ReadFile(file, to + got, static_cast<DWORD>(count - got), &n, &place)) {
+            bool ended = GetLastError() == ERROR_HANDLE_EOF;
+            SetFilePointerEx(file, was, nullptr, FILE_BEGIN);
+            return ended ? got : -1;
+        }
 #else
         ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
         if (n < 0)
@@ -147,6 +156,9 @@ inline int read_at(int fd, unsigned char* to, int count, long long at)
             break;
         got += static_cast<int>(n);
     }
+#if defined(_WIN32)
+    SetFilePointerEx(file, was, nullptr, FILE_BEGIN);
+#endif
     return got;
 }
 
