@@ -263,8 +263,8 @@ void note_file(morphcut_run* r, const input_files* in)
 
 // Cuts the input up to its next line end, so that the cutter is at a line
 // start (true) for pieces to follow; the bytes read past it go back to the
-// current file, which they all came from. Sets *ended when the input ended
-// first.
+// current file, which they all came from. False when the current file ends
+// first, inside the line; *ended is set when the whole input ended.
 bool cut_to_line_end(morphcut_run* r, input_files* in, unsigned char* block, bool* ended)
 {
     for (;;) {
