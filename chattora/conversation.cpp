@@ -17,6 +17,7 @@
 #include "chattora/start_word.h"
 #include "cli/command_line.h"
 #include "messages/messages.h"
+#include "os/held_signals.h"
 #include "os/std_streams.h"
 
 namespace {
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 {
     int closed = prepare_std_streams();
     start_messages("chattora");
+    start_held_signals();
     int answered = answer_help_or_version(argc, argv, "chattora", HELP);
     if (answered >= 0)
         return answered;

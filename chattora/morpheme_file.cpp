@@ -93,6 +93,7 @@ void append_morphemes(const unsigned char* text, corpus_end seen)
         case CORPUS_WRITTEN:
             break;
         case CORPUS_NOT_LOCKED:
+        case CORPUS_SIGNALLED:
             fail(MSG_FILE_LOCK_ERROR, {MORPHEME_FILE});
         case CORPUS_NOT_READ:
             fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);

@@ -22,6 +22,7 @@
 #include "os/file_io.h"
 #include "os/file_lock.h"
 #include "os/file_names.h"
+#include "os/held_signals.h"
 #include "os/write_all.h"
 
 namespace {
@@ -53,18 +54,88 @@ int byte_at(int fd, long long at)
     return read_at(fd, &byte, 1, at) == 1 ? byte : -1;
 }
 
-// Waits for the lock until the deadline.
-bool lock_in_time(int fd)
+// Waits for the lock until the deadline; a thread that holds the signals
+// stops waiting when one comes (the signals act while a writer waits).
+corpus_result lock_in_time(int fd)
 {
     const deadline_clock::time_point deadline = corpus_deadline();
     for (;;) {
         lock_answer answer = try_lock_file(fd);
         if (answer == LOCK_TAKEN)
-            return true;
+            return CORPUS_WRITTEN;
         if (answer == LOCK_UNSUPPORTED || deadline_clock::now() >= deadline)
-            return false;
+            return CORPUS_NOT_LOCKED;
+        if (signal_waiting())
+            return CORPUS_SIGNALLED;
         wait_a_moment();
     }
+}
+
+// The index just after the last line end of bytes[0, count); 0: none.
+int after_last_line_end(const unsigned char* bytes, int count)
+{
+    for (int k = count; k > 0; k--) {
+        if (bytes[k - 1] == '\n')
+            return k;
+    }
+    return 0;
+}
+
+// Where the next write of bytes[0, count), which land at the file's offset
+// `at`, ends. A system that stops a write for a signal that kills stops it
+// only where a page of the file begins, so every write ends at a line end
+// and crosses into the next page only inside its first line: the lines
+// that end in the page of `at` go alone, and a line that crosses into the
+// next page starts a write of its own, with the lines that end after it in
+// that page. A kill can then tear only a line that crosses a page, and
+// only while its first bytes are copied.
+int whole_page_write(const unsigned char* bytes, int count, long long at)
+{
+    const int room = static_cast<int>(CORPUS_PAGE - at % CORPUS_PAGE);
+    if (count <= room)
+        return count;
+    int in_page = after_last_line_end(bytes, room);
+    if (in_page > 0)
+        return in_page;
+    int reach = count - room < CORPUS_PAGE ? count - room : CORPUS_PAGE;
+    int in_next = after_last_line_end(bytes + room, reach);
+    if (in_next > 0)
+        return room + in_next;
+    // a line longer than a page: up to its end
+    const void* line_end = std::memchr(bytes + room, '\n', static_cast<std::size_t>(count - room));
+    return line_end != nullptr ? static_cast<int>(static_cast<const unsigned char*>(line_end) - bytes) + 1 : count;
+}
+
+// Writes first[0, first_count) and bytes[0, count) at the end of the file,
+// at `at`, in writes of whole lines that each stay in a page where they
+// can (see whole_page_write); the bytes written.
+int write_in_pages(int fd, long long at, const unsigned char* first, int first_count, const unsigned char* bytes,
+                   int count)
+{
+    int done = 0;
+    if (first_count > 0) {
+        // The line end put first rides with the caller's bytes that fit its page.
+        int with = whole_page_write(bytes, count, at + first_count);
+        if (at % CORPUS_PAGE + first_count + with > CORPUS_PAGE)
+            with = 0;
+        done = write_all_after(fd, first, first_count, bytes, with);
+        if (done < first_count + with)
+            return done;
+        bytes += with;
+        count -= with;
+        at += done;
+    }
+    while (count > 0) {
+        int n = whole_page_write(bytes, count, at);
+        int wrote = write_all(fd, bytes, n);
+        done += wrote;
+        if (wrote < n)
+            break;
+        bytes += n;
+        count -= n;
+        at += n;
+    }
+    return done;
 }
 
 // Where the last line end of bytes[0, count) is followed by the line it
@@ -102,7 +173,7 @@ corpus_result write_locked(corpus_writer* w, const unsigned char* bytes, int cou
     }
     bool continues_line = own_end && w->line_start >= 0;
     const unsigned char* line_end = reinterpret_cast<const unsigned char*>(CORPUS_LINE_END);
-    int done = write_all_after(w->fd, line_end, line_end_first, bytes, count);
+    int done = write_in_pages(w->fd, size, line_end, line_end_first, bytes, count);
     if (done < line_end_first + count) {
         // Cut back only while the file has grown by exactly these bytes:
         // what anyone else wrote stays. A write that goes on with a line
@@ -211,9 +282,23 @@ corpus_result write_corpus(corpus_writer* w, const unsigned char* bytes, int cou
 {
     if (!w->is_file)
         return write_all(w->fd, bytes, count) == count ? CORPUS_WRITTEN : CORPUS_NOT_WRITTEN;
-    if (!lock_in_time(w->fd))
-        return CORPUS_NOT_LOCKED;
+    corpus_result locked = lock_in_time(w->fd);
+    if (locked != CORPUS_WRITTEN)
+        return locked;
+    // From the first byte to the last, or to the undo: no signal stops it.
+    signal_hold hold = hold_signals();
     corpus_result result = write_locked(w, bytes, count);
     unlock_file(w->fd);
+    release_signals(hold);
     return result;
+}
+
+void undo_open_line(void* writer)
+{
+    const corpus_writer* w = static_cast<const corpus_writer*>(writer);
+    if (!w->is_file || w->line_start < 0 || try_lock_file(w->fd) != LOCK_TAKEN)
+        return;
+    if (seek_file(w->fd, 0, SEEK_END) == w->end)
+        truncate_file(w->fd, w->line_start);
+    unlock_file(w->fd);
 }

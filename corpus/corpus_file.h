@@ -93,15 +93,35 @@ enum corpus_result {
     CORPUS_NO_SIZE,      // the file's size could not be asked: nothing written
     CORPUS_NOT_READ,     // its last byte could not be read: nothing written
     CORPUS_NOT_WRITTEN,  // the write fell short, and was cut back as far as it may be
+    CORPUS_SIGNALLED,    // a signal came to a writer that holds them while it waited for the lock: nothing written
 };
 
-// Writes bytes[0, count) to the end of the file, in one write under the
-// lock, which it then releases. When the file's last byte is not a line end
-// and is not this writer's own, a line end goes first, gathered into the
-// same write (two writes under the lock on Windows). A write that falls
-// short is undone while the file has grown by nothing but it: back to the
-// start of the line that this writer's earlier writes left open, when
-// nobody has written since they began; else back to where this write began.
+// Writes land in whole lines in the pages of the file, this many bytes
+// each (the smallest page of the systems the suite runs on; a larger one
+// is a multiple of it).
+constexpr int CORPUS_PAGE = 4096;
+
+// Writes bytes[0, count) to the end of the file under the lock, which it
+// then releases. When the file's last byte is not a line end and is not
+// this writer's own, a line end goes first. A write that falls short is
+// undone while the file has grown by nothing but it: back to the start of
+// the line that this writer's earlier writes left open, when nobody has
+// written since they began; else back to where this write began.
+//
+// No signal that stops a program at a user's word (os/held_signals.h)
+// stops it between the first byte and the last, or the undo: it acts once
+// the write is over. The bytes go in writes that each end at a line end
+// and stay in one page of the file (CORPUS_PAGE), but for a line that
+// crosses from one page into the next, which goes in a write of its own:
+// a kill, which nothing holds, stops a write only between two pages, so it
+// can tear only such a line. (Two writes under the lock on Windows, a line
+// end first.)
 corpus_result write_corpus(corpus_writer* w, const unsigned char* bytes, int count);
+
+// The line that the writer's writes left open, cut back, when the file
+// still ends where its last write ended and the lock can be had at once:
+// what a signal that ends a program between two parts of a long line
+// undoes. Only async-signal-safe calls; `writer` is a corpus_writer*.
+void undo_open_line(void* writer);
 
 #endif

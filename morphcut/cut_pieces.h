@@ -23,6 +23,7 @@
 #include "corpus/corpus_file.h"
 #include "morphcut/cut.h"
 #include "os/file_io.h"
+#include "os/held_signals.h"
 #include "pieces/file_pieces.h"
 #include "pieces/threads.h"
 #include "scan/utf8_lines.h"
@@ -119,6 +120,8 @@ struct cut_pieces {
             if (written != CORPUS_WRITTEN)
                 return false;
         }
+        if (writer->is_file && signal_waiting())
+            return false;  // the signal acts once the pieces stop
         if (r.utf8_line != 0) {
             utf8_line = lines + r.utf8_line;
             return false;

@@ -29,6 +29,7 @@
 #include "morphcut/cut_pieces.h"
 #include "morphcut/cut_plain.h"
 #include "os/file_names.h"
+#include "os/held_signals.h"
 #include "os/std_streams.h"
 #include "pieces/threads.h"
 #include "scan/utf8_lines.h"
@@ -123,7 +124,7 @@ void fail_on_write(held_output* out, corpus_result written)
 {
     if (written != CORPUS_WRITTEN)
         out->length = 0;
-    if (written == CORPUS_NOT_LOCKED)
+    if (written == CORPUS_NOT_LOCKED || written == CORPUS_SIGNALLED)
         fail(MSG_STDOUT_LOCK_ERROR);
     if (written != CORPUS_WRITTEN)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
@@ -296,7 +297,13 @@ long long cut_in_pieces(morphcut_run* r, input_files* in, int worth, int* thread
     note_file(r, in);
     cut_pieces pieces = {&r->out.writer, r->cut.lines, CORPUS_WRITTEN, 0, -1, r->gate.trusted};
     int read_error = 0;
-    if (work_in_pieces(pieces, in->fd, at, to, worth, &read_error) == PIECES_DECLINED) {
+    // Into a file, every thread holds the signals while any of them may
+    // write (cut_pieces.h), and one that came acts once the pieces stop.
+    signal_hold hold = r->out.writer.is_file ? hold_signals() : signal_hold();
+    pieces_outcome outcome = work_in_pieces(pieces, in->fd, at, to, worth, &read_error);
+    if (r->out.writer.is_file)
+        release_signals(hold);
+    if (outcome == PIECES_DECLINED) {
         *threads = 1;  // no memory for the pieces: one thread, as ever
         return at;
     }
@@ -369,6 +376,7 @@ int main(int argc, char** argv)
     take_command_line(&argc, &argv);
     static morphcut_run run = {CUTTER_START, {}, {false, false, UTF8_WATCH_START, 0}, {-1, nullptr, 0}};
     start_messages("morphcut", write_whole_lines, &run);
+    start_held_signals();
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
@@ -377,6 +385,7 @@ int main(int argc, char** argv)
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
     int view = open_output(&run.out);
+    undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
     input_files in = input_from(argc, argv, 1);
     cut_all(&run, &in);
     close_read_view(view, STDOUT_FD);

@@ -4,9 +4,11 @@ import os
 import random
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import common
@@ -17,6 +19,7 @@ CHATTORA = None
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 WRITE_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LOCK_ERROR = sjis("エラー　標準出力をロックできません\n")
+LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 CHATTORA_WRITE_ERROR = sjis("エラー　ファイルmorph.txtに書き込めません\n")
 SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n．\n")
 PERSONA = sjis("ぽにの：")
@@ -662,6 +665,88 @@ class IntoACorpus(unittest.TestCase):
         self.assertTrue(0 < len(written) < limit)
         self.assertTrue(expected(TEXT).startswith(written))
         self.assertTrue(written.endswith(b"\n"))
+
+    @posix_only
+    def test_a_signal_in_mid_write_ends_it_on_a_line_end(self):
+        # Ctrl-C, SIGTERM or SIGHUP while morphcut appends a large text
+        # from a file, on one thread and on four: the signal ends it (or it
+        # was done), what it appended is whole lines after another writer's,
+        # and chattora then reads the corpus and appends to it. A write
+        # stopped by a signal is cut short where a page of the file begins,
+        # so an unheld stop falls in mid-write again and again, at random
+        # moments of the run.
+        text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 1000000  # 35 MB
+        path = os.path.join(self.tmp.name, "in.txt")
+        with open(path, "wb") as f:
+            f.write(text)
+        whole = expected(text)
+        rng = random.Random(36)
+        for threads in ("1", "4"):
+            env = dict(os.environ, SUITE_THREADS=threads)
+            started = time.monotonic()
+            subprocess.run([common.PROGRAM, path], stdout=subprocess.DEVNULL, env=env, check=True, timeout=60)
+            run_time = time.monotonic() - started
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                for attempt in range(12):
+                    with self.subTest(threads=threads, signal=sig.name, attempt=attempt):
+                        self.write_corpus(SEED_LINES)
+                        with open(self.corpus, "ab") as out:
+                            proc = subprocess.Popen([common.PROGRAM, path], stdout=out, env=env)
+                            time.sleep(rng.uniform(0, run_time))
+                            proc.send_signal(sig)
+                            self.assertIn(proc.wait(timeout=60), (-sig, 0))
+                        appended = self.corpus_bytes()[len(SEED_LINES):]
+                        self.assertTrue(self.corpus_bytes().startswith(SEED_LINES))
+                        self.assertTrue(appended == b"" or appended.endswith(b"\n"), appended[-20:])
+                        self.assertEqual(appended, whole[:len(appended)])
+                        before = self.corpus_bytes()
+                        chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
+                        self.assertEqual(chattora.returncode, 0)
+                        self.assertIn(chattora.stderr, (b"", LIMIT_WARNING))
+                        self.assertTrue(self.corpus_bytes().startswith(before))
+
+    @posix_only
+    def test_a_signal_between_the_parts_of_a_long_line_takes_the_line_back(self):
+        # A line too long to hold leaves in parts; stopped while it waits for
+        # the rest of the line, morphcut takes back what it wrote of it, and
+        # the corpus ends on the line end before, as another writer left it.
+        kanji = sjis("漢") * 80000  # 160000 bytes of morphemes, no line end: two reads fill two parts
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                self.write_corpus(SEED_LINES)
+                with open(self.corpus, "ab") as out:
+                    proc = self.start_open(out, sjis("東京\n") + kanji)
+                    common.wait_until(lambda: common.waits_to_read(proc) and
+                                      os.path.getsize(self.corpus) > len(SEED_LINES) + 10, "the first part written")
+                    proc.send_signal(sig)
+                    self.assertEqual(proc.wait(timeout=60), -sig)
+                    proc.stdin.close()
+                    proc.stderr.close()
+                self.assertEqual(self.corpus_bytes(), SEED_LINES + lines("東京"))
+
+    @posix_only
+    def test_a_kill_can_tear_only_a_line_that_crosses_a_page(self):
+        # Nothing holds off SIGKILL, which stops a write where a page of the
+        # file begins (4096 bytes): every write ends at a line end, and goes
+        # into the next page only inside its first line. After a stop, the
+        # file ends at a line end or inside a line that crosses a page.
+        text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 20000 + sjis("漢") * 3000 + b"\n" + TEXT
+        for threads in ("1", "4"):
+            with self.subTest(threads=threads):
+                self.write_corpus(sjis("漢字\n"))
+                with open(self.corpus, "ab") as out:
+                    writes = traced_writes([], 1, stdin=text, stdout=out, env=dict(os.environ, SUITE_THREADS=threads))
+                if writes is None:
+                    self.skipTest("strace is not installed")
+                at = len(sjis("漢字\n"))
+                for write in writes:
+                    self.assertTrue(write.endswith(b"\n"), (at, write[-20:]))
+                    first_line = write.index(b"\n") + 1
+                    last_page_start = (at + len(write) - 1) // 4096 * 4096
+                    if last_page_start > at:  # it crosses into a page: inside its first line only
+                        self.assertLessEqual(last_page_start, at + first_line, at)
+                    at += len(write)
+                self.assertEqual(self.corpus_bytes(), sjis("漢字\n") + expected(text))
 
     @posix_only
     def test_a_failing_close_is_a_failed_write(self):
