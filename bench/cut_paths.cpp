@@ -13,7 +13,7 @@ constexpr int PIECE = 16384;  // as the program cuts its reads
 long cut_all(int way, const std::vector<unsigned char>& text)
 {
     static unsigned char out[cut_output_bound(PIECE)];
-    cutter c = CUTTER_START;
+    cutter c;
     long total = 0;
     for (std::size_t done = 0; done < text.size(); done += PIECE) {
         int n = static_cast<int>(text.size() - done < PIECE ? text.size() - done : PIECE);

@@ -13,7 +13,7 @@ constexpr int SLICE = RUN_BUFFER_SIZE / 2;
 long sift_all(int way, const std::vector<unsigned char>& text)
 {
     static unsigned char out[sift_output_bound(SLICE)];
-    run_state state = RUN_STATE_START;
+    run_state state;
     long total = 0;
     for (std::size_t done = 0; done < text.size(); done += SLICE) {
         int n = static_cast<int>(text.size() - done < SLICE ? text.size() - done : SLICE);

@@ -63,7 +63,7 @@ bool is_punctuation(const unsigned char* pair)
 
 int write_morphemes(const unsigned char* pairs, unsigned char* out)
 {
-    morpheme_cut cut = MORPHEME_CUT_START;
+    morpheme_cut cut;
     return static_cast<int>(cut_pairs(&cut, pairs, out) - out);
 }
 
@@ -78,7 +78,7 @@ int closed_text_morphemes(const unsigned char* text, unsigned char* out)
 {
     unsigned char pairs[PAIRS_SIZE];
     extract_double_bytes(pairs, text, bounded_length(text, TEXT_SIZE - 1));
-    morpheme_cut cut = MORPHEME_CUT_START;
+    morpheme_cut cut;
     return static_cast<int>(end_text(&cut, cut_pairs(&cut, pairs, out)) - out);
 }
 

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> text(data, data + size);
     const int count = static_cast<int>(text.size());
 
-    cutter plain = CUTTER_START;
+    cutter plain;
     std::vector<unsigned char> whole(static_cast<std::size_t>(cut_output_bound(count)));
     int n = cut_text_plain(&plain, text.data(), count, whole.data());
     std::string expected = finished(&plain, std::string(whole.begin(), whole.begin() + n));
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int way = 0; way < SIMD_LEVELS; way++) {
         if (!host_runs_way(CUT_WAYS, way))
             continue;
-        cutter c = CUTTER_START;
+        cutter c;
         std::string got;
         int done = 0;
         std::uint32_t rng = seed;

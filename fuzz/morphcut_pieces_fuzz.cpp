@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put_file(in, input);
     put_file(out, "");
 
-    utf8_watch watch = UTF8_WATCH_START;
+    utf8_watch watch;
     watch_utf8(&watch, reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()));
     std::size_t stop = watch.found != 0 ? static_cast<std::size_t>(watch.found_at) : input.size();
-    cutter c = CUTTER_START;
+    cutter c;
     std::string expected(static_cast<std::size_t>(cut_output_bound(static_cast<int>(stop))), '\0');
     expected.resize(static_cast<std::size_t>(cut_text_plain(&c, reinterpret_cast<const unsigned char*>(input.data()),
                                                             static_cast<int>(stop),

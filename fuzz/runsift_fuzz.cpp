@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int way = 0; way < SIMD_LEVELS; way++) {
         if (!host_runs_way(SIFT_WAYS, way))
             continue;
-        run_state state = RUN_STATE_START;
+        run_state state;
         std::string got;
         std::size_t done = 0;
         std::uint32_t rng = seed;

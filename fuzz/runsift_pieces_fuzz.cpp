@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put_file(in, input);
     put_file(out, "");
 
-    run_state state = RUN_STATE_START;
-    sift_pieces pieces = {&state, out, 0, false, -1, nullptr};
+    run_state state;
+    sift_pieces pieces;
+        pieces.state = &state;
+        pieces.out_fd = out;
     int read_error = 0;
     work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_error, pieces_of.size);
     unsigned char end[3];

@@ -2,7 +2,7 @@
 // its arguments in place, in the form that fits where standard error goes
 // (today's Shift-JIS in files and pipes, UTF-8 with the program's name and
 // the system's reason at a UTF-8 terminal, UTF-16 in a Windows console),
-// each message in one write, after the output the program holds.
+// each message in one write.
 #include "messages/messages.h"
 
 #include <cerrno>
@@ -28,9 +28,6 @@ namespace {
 
 
 const char* program_name = "";
-void (*output_hook)(void*) = nullptr;
-void* output_held = nullptr;
-bool writing_output = false;  // a message said while the hook writes must not call it again
 message_setting setting = SETTING_NONE;
 
 struct arguments {
@@ -212,11 +209,6 @@ void write_out(message_form form, const char* bytes, std::size_t count)
 // buffer leaves in parts.
 void say_lines(std::initializer_list<line> lines)
 {
-    if (output_hook != nullptr && !writing_output) {
-        writing_output = true;
-        output_hook(output_held);
-        writing_output = false;
-    }
     const int saved_errno = errno;
     const message_form form = the_form();
 #if defined(_WIN32)
@@ -300,11 +292,9 @@ message_form message_form_for(message_setting chosen, bool console, bool utf8_te
     return console ? FORM_CONSOLE : utf8_terminal ? FORM_UTF8 : FORM_SJIS;
 }
 
-void start_messages(const char* program, void (*write_output_so_far)(void*), void* held)
+void start_messages(const char* program)
 {
     program_name = program;
-    output_hook = write_output_so_far;
-    output_held = held;
     const char* value = setting_value("SUITE_MESSAGES");
     setting = message_setting_of(value);
     if (setting == SETTING_UNKNOWN)

@@ -12,9 +12,8 @@
 // SUITE_MESSAGES chooses the form anywhere: utf-8 (utf8) or sjis
 // (shift_jis, cp932), in any case. Each message is one line in one write,
 // whatever its arguments hold, so that the lines of runs that share
-// standard error never tear; before it, the program's output so far is
-// written, so that a message sits after the output of what was read
-// before it.
+// standard error never tear. A program writes the output of what it read
+// before a message first, so that the message sits after it.
 #ifndef MESSAGES_MESSAGES_H
 #define MESSAGES_MESSAGES_H
 
@@ -22,10 +21,9 @@
 
 #include "messages/catalog.h"
 
-// The program's own name, whatever it was started as, and what writes the
-// output that it holds before each message (none: nullptr), called with
-// `held`. Reads SUITE_MESSAGES, and warns of a value that it does not take.
-void start_messages(const char* program, void (*write_output_so_far)(void* held) = nullptr, void* held = nullptr);
+// The program's own name, whatever it was started as. Reads
+// SUITE_MESSAGES, and warns of a value that it does not take.
+void start_messages(const char* program);
 
 // The message with its arguments in place of %1, %2...; `error` is the
 // errno of the system call that failed, 0 for none.

@@ -15,25 +15,23 @@
 #include "simd/cpu_features.h"
 
 struct cutter {
-    morpheme_cut line;    // the line being cut, each line a text of its own
-    bool lead_pending;    // the input so far ends in a lead byte that starts a pair
-    unsigned char lead;
+    morpheme_cut line;           // the line being cut, each line a text of its own
+    bool lead_pending = false;   // the input so far ends in a lead byte that starts a pair
+    unsigned char lead = 0;
     // For the watch on text in UTF-8: every line whose first byte of 0x80
     // or above leads a UTF-8 sequence is marked (Shift-JIS text almost never
     // has one), for the caller to look at closer.
-    unsigned line_plain;  // 1: the line has no byte of 0x80 or above yet
-    unsigned marked;      // 1: such a line was met; the caller clears it
-    long long lines;      // the line ends cut
+    unsigned line_plain = 1;     // 1: the line has no byte of 0x80 or above yet
+    unsigned marked = 0;         // 1: such a line was met; the caller clears it
+    long long lines = 0;         // the line ends cut
     // Or the cut stops right before such a byte, so that the caller may
     // watch the line from there: stopped_at is its index in the piece (-1:
     // the whole piece was cut). Until that byte the line has only bytes
     // below 0x80, which give no morphemes, so what the cut wrote is all
     // that comes before the line.
-    bool stop_at_marked;
-    int stopped_at;
+    bool stop_at_marked = false;
+    int stopped_at = -1;
 };
-
-constexpr cutter CUTTER_START = {MORPHEME_CUT_START, false, 0, 1, 0, 0, false, -1};
 
 // The bytes past what it keeps that a way's stores may reach: two of the
 // widest stores, a 64-byte register's. Each way asserts that its own stores

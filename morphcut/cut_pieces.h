@@ -40,22 +40,22 @@ constexpr int LINE_WINDOW = (OUTPUT_BLOCK / (1 + CORPUS_LINE_END_SIZE) - 2) / 2;
 static_assert(cut_output_bound(2 * LINE_WINDOW) - CUT_SLACK < OUTPUT_BLOCK, "a line shorter than two windows is held whole");
 
 struct cut_piece_result {
-    long long start;      // the piece's offset in the file
-    long long lines;      // its line ends, up to the line of UTF-8 when it has one
-    long long utf8_line;  // its first line that looks like UTF-8, from 1; 0: none
-    bool stand_aside;     // a line that may be long, or no line end at its end: it gave nothing
+    long long start = 0;      // the piece's offset in the file
+    long long lines = 0;      // its line ends, up to the line of UTF-8 when it has one
+    long long utf8_line = 0;  // its first line that looks like UTF-8, from 1; 0: none
+    bool stand_aside = false;  // a line that may be long, or no line end at its end: it gave nothing
 };
 
 // The writer's side, writing through the program's corpus writer.
 struct cut_pieces {
     using result = cut_piece_result;
 
-    corpus_writer* writer;
-    long long lines;          // the input's line ends so far
-    corpus_result written;    // CORPUS_WRITTEN until a write fails
-    long long utf8_line;      // the input's line that looks like UTF-8; 0: none
-    long long resume_at;      // where the program goes on alone; -1: at the stretch's end
-    bool sjis_trusted;        // every line is Shift-JIS, however it looks: none is judged
+    corpus_writer* writer = nullptr;
+    long long lines = 0;                     // the input's line ends so far
+    corpus_result written = CORPUS_WRITTEN;  // until a write fails
+    long long utf8_line = 0;                 // the input's line that looks like UTF-8; 0: none
+    long long resume_at = -1;                // where the program goes on alone; -1: at the stretch's end
+    bool sjis_trusted = false;               // every line is Shift-JIS, however it looks: none is judged
 
     static bool may_start_after(unsigned char b)
     {
@@ -87,21 +87,22 @@ struct cut_pieces {
 
     int work(const unsigned char* in, int count, long long at, unsigned char* out, cut_piece_result* r) const
     {
-        *r = {at, 0, 0, false};
+        *r = cut_piece_result();
+        r->start = at;
         if (count == 0)
             return 0;
         if (in[count - 1] != '\n' || !lines_are_short(in, count)) {
             r->stand_aside = true;
             return 0;
         }
-        cutter c = CUTTER_START;
+        cutter c;
         int n = cut_text(&c, in, count, out);
         if (c.marked && !sjis_trusted) {  // a line that might be UTF-8: looked at closer, and the output cut before it
-            utf8_watch w = UTF8_WATCH_START;
+            utf8_watch w;
             watch_utf8(&w, in, count);
             if (w.found != 0) {
                 r->utf8_line = w.found;
-                c = CUTTER_START;
+                c = cutter();
                 n = cut_text(&c, in, w.found_at, out);
             }
         }
@@ -147,9 +148,9 @@ struct cut_pieces {
 // threads of a file of long lines do not read ahead and cut for nothing at
 // every line start.
 struct alone_stretch {
-    int file;          // the operand; -1: none
-    long long until;   // the file's offset up to which; -1: its end
-    long long pieces;  // the stretch's length the next time, in pieces
+    int file = -1;         // the operand; -1: none
+    long long until = -1;  // the file's offset up to which; -1: its end
+    long long pieces = 1;  // the stretch's length the next time, in pieces
 };
 
 constexpr long long MOST_PIECES_ALONE = 64;
@@ -190,7 +191,9 @@ inline int threads_for_stretch(input_files* in, int threads, alone_stretch* alon
         return 1;
     *to = after_last_line_end(in->fd, *at, size);
     if (*to < 0) {
-        *alone = {in->next, -1, 1};  // its end is looked at once, not at every line start
+        alone->file = in->next;  // its end is looked at once, not at every line start
+        alone->until = -1;
+        alone->pieces = 1;
         return 1;
     }
     return threads_for(*to - *at, cut_pieces::PIECE, threads, threads_asked_for());
@@ -204,7 +207,8 @@ inline void after_pieces(alone_stretch* alone, int file, long long stopped, long
         alone->pieces = 1;
         return;
     }
-    *alone = {file, stopped + alone->pieces * PIECE_SIZE, alone->pieces};
+    alone->file = file;
+    alone->until = stopped + alone->pieces * PIECE_SIZE;
     if (alone->pieces < MOST_PIECES_ALONE)
         alone->pieces *= 2;
 }

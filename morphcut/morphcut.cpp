@@ -24,6 +24,7 @@
 
 #include "cli/command_line.h"
 #include "cli/input_files.h"
+#include "cli/input_messages.h"
 #include "corpus/corpus_file.h"
 #include "messages/messages.h"
 #include "morphcut/cut_pieces.h"
@@ -82,7 +83,11 @@ constexpr int CUT_STEP = 16384;
 // write of its own.
 struct held_output {
     unsigned char bytes[OUTPUT_BLOCK + cut_output_bound(CUT_STEP)];
-    int length;
+    int length = 0;
+    // Where the output of the input line being cut begins in what is held:
+    // what a file given up inside that line takes back; -1 once a part of
+    // the line has gone out.
+    int line_at = 0;
     corpus_writer writer;
 };
 
@@ -96,18 +101,18 @@ static_assert(CUT_FINISH_MAX <= cut_output_bound(CUT_STEP), "the buffer holds th
 // or the line has turned out to be none. --sjis says the text is
 // Shift-JIS, whatever it looks like: then no line is judged.
 struct utf8_gate {
-    bool trusted;
-    bool watching;
+    bool trusted = false;
+    bool watching = false;
     utf8_watch watch;
-    int line_output;  // where the output of the line being watched begins in what is held
+    int line_output = 0;  // where the output of the line being watched begins in what is held
 };
 
 // Which file the input being cut is from, for the message that names a
 // line of UTF-8 by its file and its line there.
 struct input_place {
-    int file;                // the operand, by the count of those opened
-    const char* name;        // nullptr: standard input
-    long long lines_before;  // the input's line ends before the file
+    int file = -1;              // the operand, by the count of those opened
+    const char* name = nullptr;  // nullptr: standard input
+    long long lines_before = 0;  // the input's line ends before the file
 };
 
 // All that the cut of the input carries from one step to the next.
@@ -116,6 +121,10 @@ struct morphcut_run {
     held_output out;
     utf8_gate gate;
     input_place place;
+    input_files in;
+    int threads = 1;            // those that a stretch may take; 1 once the pieces' memory could not be had
+    bool at_line_start = true;  // the input cut so far ends with a line end
+    unsigned char block[READ_BLOCK];
 };
 
 // A write of the output that did not go through ends the run, and nothing
@@ -130,43 +139,13 @@ void fail_on_write(held_output* out, corpus_result written)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
 }
 
-[[noreturn]] void refuse_utf8_line(morphcut_run* r);
-
-// Writes out the lines that are whole, or everything when `all`. A line
-// that has come to OUTPUT_BLOCK bytes goes in part, which leaves less than
-// OUTPUT_BLOCK held; the line being watched is judged on what is held of
-// it before its first part goes out, and no more after that.
-void flush_lines(morphcut_run* r, bool all)
+// The held output's first `cut` bytes have gone out.
+void drop_written(held_output* out, utf8_gate* gate, int cut)
 {
-    held_output* out = &r->out;
-    int cut = out->length;
-    if (!all) {
-        while (cut > 0 && out->bytes[cut - 1] != '\n')
-            cut--;
-        if (out->length - cut >= OUTPUT_BLOCK)
-            cut = out->length;
-    }
-    if (cut == 0)
-        return;
-    utf8_gate* gate = &r->gate;
-    if (gate->watching && gate->watch.begun && cut > gate->line_output) {
-        if (line_so_far_looks_utf8(&gate->watch)) {
-            gate->watch.found = gate->watch.line;
-            refuse_utf8_line(r);
-        }
-        pass_line(&gate->watch);
-    }
-    fail_on_write(out, write_corpus(&out->writer, out->bytes, cut));
     std::memmove(out->bytes, out->bytes + cut, static_cast<std::size_t>(out->length - cut));
     out->length -= cut;
+    out->line_at = out->line_at >= cut ? out->line_at - cut : -1;
     gate->line_output = gate->line_output > cut ? gate->line_output - cut : 0;
-}
-
-// Before a message: the lines that are whole go out, so that it comes
-// after them.
-void write_whole_lines(void* run)
-{
-    flush_lines(static_cast<morphcut_run*>(run), false);
 }
 
 // The message that names the input's line of UTF-8, and the end: by its
@@ -182,11 +161,43 @@ void write_whole_lines(void* run)
 
 // Writes the whole lines held, drops the rest (the line that looks like
 // UTF-8, as far as it was cut) and ends with the message, status 1.
-void refuse_utf8_line(morphcut_run* r)
+[[noreturn]] void refuse_utf8_line(morphcut_run* r)
 {
-    r->out.length = r->gate.line_output;
-    flush_lines(r, true);
+    held_output* out = &r->out;
+    out->length = r->gate.line_output;
+    if (out->length > 0)
+        fail_on_write(out, write_corpus(&out->writer, out->bytes, out->length));
     end_at_utf8_line(r->place, r->gate.watch.found);
+}
+
+// Writes out the input lines that are whole, or everything when `all`. A
+// line whose output has come to OUTPUT_BLOCK bytes goes in parts, each
+// part up to its last morpheme that is whole where it can, which leaves
+// less than OUTPUT_BLOCK held; the line being watched is judged on what is
+// held of it before its first part goes out, and no more after that.
+void flush_lines(morphcut_run* r, bool all)
+{
+    held_output* out = &r->out;
+    int cut = out->length;
+    if (!all) {
+        int whole = out->line_at;
+        if (whole < 0)
+            for (whole = out->length; whole > 0 && out->bytes[whole - 1] != '\n';)
+                whole--;
+        cut = out->length - whole >= OUTPUT_BLOCK ? out->length : whole;
+    }
+    if (cut == 0)
+        return;
+    utf8_gate* gate = &r->gate;
+    if (gate->watching && gate->watch.begun && cut > gate->line_output) {
+        if (line_so_far_looks_utf8(&gate->watch)) {
+            gate->watch.found = gate->watch.line;
+            refuse_utf8_line(r);
+        }
+        pass_line(&gate->watch);
+    }
+    fail_on_write(out, write_corpus(&out->writer, out->bytes, cut));
+    drop_written(out, gate, cut);
 }
 
 // Cuts a step that is watched, a line at a time, each line watched before
@@ -230,7 +241,7 @@ void cut_step(morphcut_run* r, const unsigned char* in, int count, bool last)
         in += c->stopped_at;
         count -= c->stopped_at;
         r->gate.watching = true;
-        r->gate.watch = UTF8_WATCH_START;
+        r->gate.watch = utf8_watch();
         r->gate.watch.line = c->lines + 1;
         r->gate.watch.begun = true;
         r->gate.line_output = r->out.length;
@@ -240,48 +251,103 @@ void cut_step(morphcut_run* r, const unsigned char* in, int count, bool last)
     c->marked = 0;
 }
 
+// The index just after the last line end of bytes[0, count); 0: none.
+int after_last_line_end(const unsigned char* bytes, int count)
+{
+    for (int k = count; k > 0; k--) {
+        if (bytes[k - 1] == '\n')
+            return k;
+    }
+    return 0;
+}
+
 // Cuts in[0, count), the input at its end when `last`, into the output,
 // flushing whole lines as it fills. What is left after a flush is less than
-// OUTPUT_BLOCK, so the next step always has room.
+// OUTPUT_BLOCK, so the next step always has room. Where a step ends the
+// lines that it holds, the output of the line that follows begins.
 void cut_input(morphcut_run* r, const unsigned char* in, int count, bool last)
 {
     for (int done = 0; done < count || (last && done == 0); done += CUT_STEP) {
         int step = count - done < CUT_STEP ? count - done : CUT_STEP;
-        cut_step(r, in + done, step, last && done + step == count);
+        int lines = after_last_line_end(in + done, step);
+        bool last_step = last && done + step == count;
+        if (lines > 0) {
+            cut_step(r, in + done, lines, last_step && lines == step);
+            r->out.line_at = r->out.length;
+        }
+        if (lines < step || (last_step && step == 0))
+            cut_step(r, in + done + lines, step - lines, last_step);
         if (r->out.length >= OUTPUT_BLOCK)
             flush_lines(r, false);
         if (count == 0)
             break;
     }
+    if (count > 0)
+        r->at_line_start = in[count - 1] == '\n';
+}
+
+// A file given up at a read error inside a line: what its bytes gave of
+// the line is taken back, or, when a part of it has gone out already (a
+// long line), closed with a line end; a lead byte that waits for its
+// second byte is dropped, and the next file starts on a line of its own.
+void end_torn_line(morphcut_run* r)
+{
+    cutter* c = &r->cut;
+    held_output* out = &r->out;
+    c->lead_pending = false;
+    if (out->line_at >= 0)
+        out->length = out->line_at;
+    else
+        out->length += static_cast<int>(end_line(c, out->bytes + out->length) - (out->bytes + out->length));
+    c->line = morpheme_cut();
+    c->line_plain = 1;
+    r->gate.watching = false;
+    r->at_line_start = true;
+    out->line_at = out->length;
+}
+
+// What the input met, said after the output of the whole lines read before
+// it.
+void tell_notes(morphcut_run* r)
+{
+    input_note note;
+    if (!take_note(&r->in, &note))
+        return;
+    if (note.trouble == INPUT_CANNOT_READ)
+        end_torn_line(r);
+    flush_lines(r, false);
+    say_input_note(note);
 }
 
 // The file that the bytes about to be cut come from.
-void note_file(morphcut_run* r, const input_files* in)
+void note_file(morphcut_run* r)
 {
-    if (r->place.file != in->next)
-        r->place = {in->next, in->name, r->cut.lines};
+    if (r->place.file != r->in.next) {
+        r->place.file = r->in.next;
+        r->place.name = r->in.name;
+        r->place.lines_before = r->cut.lines;
+    }
 }
 
 // Cuts the input up to its next line end, so that the cutter is at a line
-// start (true) for pieces to follow; the bytes read past it go back to the
-// current file, which they all came from. False when the current file ends
-// first, inside the line; *ended is set when the whole input ended.
-bool cut_to_line_end(morphcut_run* r, input_files* in, unsigned char* block, bool* ended)
+// start for pieces to follow; the bytes read past it go back to the
+// current file, which they all came from. Stops short when the current
+// file ends first, inside the line, or a note comes.
+void cut_to_line_end(morphcut_run* r)
 {
-    for (;;) {
-        int got = read_input(in, block, READ_BLOCK, '\n');
-        note_file(r, in);
-        const void* line_end = std::memchr(block, '\n', static_cast<std::size_t>(got));
-        if (line_end != nullptr) {
-            int count = static_cast<int>(static_cast<const unsigned char*>(line_end) - block) + 1;
+    input_files* in = &r->in;
+    while (!r->at_line_start) {
+        int got = read_input(in, r->block, READ_BLOCK, '\n');
+        note_file(r);
+        int count = after_last_line_end(r->block, got);
+        if (count > 0) {
             seek_file(in->fd, count - got, SEEK_CUR);
-            cut_input(r, block, count, false);
-            return true;
+            cut_input(r, r->block, count, false);
+            return;
         }
-        *ended = input_over(in);
-        cut_input(r, block, got, *ended);
-        if (*ended || in->fd < 0)
-            return false;  // the line goes on into the next file, if any
+        cut_input(r, r->block, got, input_read_through(in));
+        if (in->fd < 0 || in->noted)
+            return;  // the line goes on into the next file, if any
     }
 }
 
@@ -290,12 +356,16 @@ bool cut_to_line_end(morphcut_run* r, input_files* in, unsigned char* block, boo
 // line start. Returns where the pieces stopped, and leaves the file there:
 // `to`, or the line start of a piece that stood aside for a long line,
 // which one thread goes through (`at` when that came first, or when the
-// pieces' memory cannot be had: then *threads becomes 1).
-long long cut_in_pieces(morphcut_run* r, input_files* in, int worth, int* threads, long long at, long long to)
+// pieces' memory cannot be had: then the run goes on one thread).
+long long cut_in_pieces(morphcut_run* r, int worth, long long at, long long to)
 {
+    input_files* in = &r->in;
     flush_lines(r, true);  // the lines before, all whole
-    note_file(r, in);
-    cut_pieces pieces = {&r->out.writer, r->cut.lines, CORPUS_WRITTEN, 0, -1, r->gate.trusted};
+    note_file(r);
+    cut_pieces pieces;
+    pieces.writer = &r->out.writer;
+    pieces.lines = r->cut.lines;
+    pieces.sjis_trusted = r->gate.trusted;
     int read_error = 0;
     // Into a file, every thread holds the signals while any of them may
     // write (cut_pieces.h), and one that came acts once the pieces stop.
@@ -304,7 +374,7 @@ long long cut_in_pieces(morphcut_run* r, input_files* in, int worth, int* thread
     if (r->out.writer.is_file)
         release_signals(hold);
     if (outcome == PIECES_DECLINED) {
-        *threads = 1;  // no memory for the pieces: one thread, as ever
+        r->threads = 1;  // no memory for the pieces: one thread, as ever
         return at;
     }
     fail_on_write(&r->out, pieces.written);
@@ -335,33 +405,33 @@ int open_output(held_output* out)
     return view;
 }
 
+// One read of the input, cut.
+void cut_a_read(morphcut_run* r)
+{
+    int got = read_input(&r->in, r->block, READ_BLOCK);
+    note_file(r);
+    cut_input(r, r->block, got, input_read_through(&r->in));
+}
+
 // The whole input, on threads where a stretch is worth them, else a read
 // at a time.
-void cut_all(morphcut_run* r, input_files* in)
+void cut_all(morphcut_run* r)
 {
-    static unsigned char block[READ_BLOCK];
-    int threads = threads_allowed();
-    bool at_line_start = true;
-    bool ended = false;
-    alone_stretch alone = {-1, -1, 1};
-    while (!ended) {
+    alone_stretch alone;
+    while (!input_over(&r->in)) {
         long long at = 0, to = 0;
-        int worth = threads_for_stretch(in, threads, &alone, &at, &to);
-        if (worth > 1 && !at_line_start) {
-            at_line_start = cut_to_line_end(r, in, block, &ended);
-            continue;
+        int worth = threads_for_stretch(&r->in, r->threads, &alone, &at, &to);
+        if (worth > 1 && !r->at_line_start) {
+            cut_to_line_end(r);
+        } else if (worth > 1) {
+            long long stopped = cut_in_pieces(r, worth, at, to);
+            after_pieces(&alone, r->in.next, stopped, to);
+            if (stopped == at)
+                cut_a_read(r);
+        } else {
+            cut_a_read(r);
         }
-        if (worth > 1) {
-            long long stopped = cut_in_pieces(r, in, worth, &threads, at, to);
-            after_pieces(&alone, in->next, stopped, to);
-            if (stopped != at)
-                continue;
-        }
-        int got = read_input(in, block, READ_BLOCK);
-        ended = input_over(in);
-        note_file(r, in);
-        cut_input(r, block, got, ended);
-        at_line_start = got == 0 ? at_line_start : block[got - 1] == '\n';
+        tell_notes(r);
     }
     // The input's last line may have no line end.
     r->out.length += finish_cut(&r->cut, r->out.bytes + r->out.length);
@@ -374,9 +444,9 @@ int main(int argc, char** argv)
 {
     prepare_std_streams();
     take_command_line(&argc, &argv);
-    static morphcut_run run = {CUTTER_START, {}, {false, false, UTF8_WATCH_START, 0}, {-1, nullptr, 0}};
-    start_messages("morphcut", write_whole_lines, &run);
+    start_messages("morphcut");
     start_held_signals();
+    static morphcut_run run;
     int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
@@ -386,10 +456,11 @@ int main(int argc, char** argv)
     binary_stdout();  // the line ends written are the host's already
     int view = open_output(&run.out);
     undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
-    input_files in = input_from(argc, argv, 1);
-    cut_all(&run, &in);
+    run.in = input_from(argc, argv, 1);
+    run.threads = threads_allowed();
+    cut_all(&run);
     close_read_view(view, STDOUT_FD);
     if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
-    return in.failed ? 1 : 0;
+    return run.in.failed ? 1 : 0;
 }

@@ -14,12 +14,10 @@
 
 // Where the cut of a text stands.
 struct morpheme_cut {
-    unsigned last_class;  // of the text's last pair
-    unsigned line_open;   // 1: the text has given a pair
-    unsigned after_mark;  // 1: that pair was a mark
+    unsigned last_class = CLASS_OTHER;  // of the text's last pair
+    unsigned line_open = 0;             // 1: the text has given a pair
+    unsigned after_mark = 0;            // 1: that pair was a mark
 };
-
-constexpr morpheme_cut MORPHEME_CUT_START = {CLASS_OTHER, 0, 0};
 
 // A line end written, and kept when `yes` is 1: no branch on the text,
 // whose class changes no guess would foresee. CORPUS_LINE_END_SIZE bytes

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -118,6 +121,46 @@ inline bool has_bytes_left(int fd)
 {
     long long at = seek_file(fd, 0, SEEK_CUR);
     return at >= 0 && at < regular_file_size(fd);
+}
+
+// Waits until fd can be read (or written, `for_writing`): for a descriptor
+// that another program set not to wait (O_NONBLOCK), whose reads and
+// writes then fail with EAGAIN instead. The setting is the description's,
+// shared with that program, and stays as it is. False when the wait
+// itself fails.
+inline bool wait_until_ready(int fd, bool for_writing)
+{
+#if defined(_WIN32)
+    (void)fd;
+    (void)for_writing;
+    return false;
+#else
+    pollfd one = {fd, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        int n = poll(&one, 1, -1);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+#endif
+}
+
+// One read of up to `count` bytes, as read(2), but a descriptor that does
+// not wait is waited on: the bytes read, 0 at the end, -1 after an error.
+inline long read_waiting(int fd, unsigned char* to, int count)
+{
+    for (;;) {
+#if defined(_WIN32)
+        long got = _read(fd, to, static_cast<unsigned>(count));
+#else
+        long got = static_cast<long>(read(fd, to, static_cast<std::size_t>(count)));
+#endif
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return got;
+        if (errno != EINTR && !wait_until_ready(fd, false))
+            return -1;
+    }
 }
 
 // Reads up to `count` bytes at offset `at` into `to`, however many reads

@@ -3,6 +3,7 @@
 #ifndef OS_WRITE_ALL_H
 #define OS_WRITE_ALL_H
 
+#include <cerrno>
 #include <cstddef>
 
 #if defined(_WIN32)
@@ -12,8 +13,11 @@
 #include <unistd.h>
 #endif
 
+#include "os/file_io.h"
+
 // Writes bytes[0, count) to fd; returns how many went out: count, or fewer
-// when a write failed or wrote nothing.
+// when a write failed or wrote nothing. A descriptor that does not wait
+// (set so by another program that shares it) is waited on when it is full.
 inline int write_all(int fd, const unsigned char* bytes, int count)
 {
     int done = 0;
@@ -22,6 +26,8 @@ inline int write_all(int fd, const unsigned char* bytes, int count)
         int n = _write(fd, bytes + done, static_cast<unsigned>(count - done));
 #else
         int n = static_cast<int>(write(fd, bytes + done, static_cast<std::size_t>(count - done)));
+        if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, true))))
+            continue;
 #endif
         if (n <= 0)
             break;
@@ -51,6 +57,8 @@ inline int write_all_after(int fd, const unsigned char* first, int first_count, 
         const int into_bytes = done < first_count ? 0 : done - first_count;
         parts[n_parts++] = {const_cast<unsigned char*>(bytes + into_bytes), static_cast<std::size_t>(count - into_bytes)};
         int n = static_cast<int>(writev(fd, parts, n_parts));
+        if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, true))))
+            continue;
         if (n <= 0)
             break;
         done += n;

@@ -20,6 +20,7 @@
 
 #include "cli/command_line.h"
 #include "cli/input_files.h"
+#include "cli/input_messages.h"
 #include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/file_names.h"
@@ -72,170 +73,234 @@ const char HELP[] =
 constexpr int UTF8_LOOK_BYTES = RUN_BUFFER_SIZE;
 
 struct utf8_look {
-    int file;  // the operand looked at, by input_files' count of those opened
-    int seen;  // its bytes looked at
+    int file = -1;  // the operand looked at, by input_files' count of those opened
+    int seen = 0;   // its bytes looked at
     utf8_watch watch;
-    bool told;
+    bool told = false;
 };
-
-utf8_look look = {-1, 0, UTF8_WATCH_START, false};
 
 // What the input showed that a warning tells, said once the output of the
 // bytes before it has been written.
 struct to_tell {
-    long long utf8_line;      // a line that looks like UTF-8; 0: none
-    const char* utf8_file;    // its file; nullptr: standard input
-    long long marker;         // the offset of a 0xFF that ended the input early; -1: none
-    const char* marker_file;
+    long long utf8_line = 0;          // a line that looks like UTF-8; 0: none
+    const char* utf8_file = nullptr;  // its file; nullptr: standard input
+    long long marker = -1;            // the offset of a 0xFF that ended the input early; -1: none
+    const char* marker_file = nullptr;
 };
 
-to_tell told_later = {0, nullptr, -1, nullptr};
+// The output of one buffer of input goes out in one write.
+constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
 
-void tell_what_was_found()
+// All that the filter carries from one read to the next.
+struct runsift_run {
+    run_state state;
+    input_files in;
+    utf8_look look;
+    to_tell told;
+    int threads = 1;  // those that a stretch may take; 1 once the pieces' memory could not be had
+    bool ended = false;
+    int last_out = '\n';  // the last byte written; a line end before the first
+
+    unsigned char input[RUN_BUFFER_SIZE];
+    unsigned char output[OUTPUT_SIZE];
+};
+
+void write_out(runsift_run* r, const unsigned char* bytes, int count)
 {
-    if (told_later.utf8_line != 0) {
-        decimal line = decimal_of(told_later.utf8_line);
-        if (told_later.utf8_file == nullptr)
+    if (write_all(STDOUT_FD, bytes, count) != count)
+        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
+    if (count > 0)
+        r->last_out = bytes[count - 1];
+}
+
+void tell_what_was_found(to_tell* told)
+{
+    if (told->utf8_line != 0) {
+        decimal line = decimal_of(told->utf8_line);
+        if (told->utf8_file == nullptr)
             say(MSG_UTF8_STDIN_WARNING, {line.text});
         else
-            say(MSG_UTF8_FILE_WARNING, {told_later.utf8_file, line.text});
-        told_later.utf8_line = 0;
+            say(MSG_UTF8_FILE_WARNING, {told->utf8_file, line.text});
+        told->utf8_line = 0;
     }
-    if (told_later.marker >= 0) {
-        decimal at = decimal_of(told_later.marker + 1);
-        if (told_later.marker_file == nullptr)
+    if (told->marker >= 0) {
+        decimal at = decimal_of(told->marker + 1);
+        if (told->marker_file == nullptr)
             say(MSG_INPUT_ENDS_AT_FF_STDIN, {at.text});
         else
-            say(MSG_INPUT_ENDS_AT_FF_FILE, {told_later.marker_file, at.text});
-        told_later.marker = -1;
+            say(MSG_INPUT_ENDS_AT_FF_FILE, {told->marker_file, at.text});
+        told->marker = -1;
     }
+}
+
+// What the input met said, after the output of what was read before it. A
+// file given up at a read error ends there, as if it ended there: a lead
+// byte that waits for its second byte is dropped, and a run that its last
+// bytes left open gets its line end, so that the next file starts afresh.
+void tell_notes(runsift_run* r)
+{
+    tell_what_was_found(&r->told);
+    input_note note;
+    if (!take_note(&r->in, &note))
+        return;
+    if (note.trouble == INPUT_CANNOT_READ) {
+        unsigned char line_end[1];
+        write_out(r, line_end, end_given_up_file(&r->state, r->last_out != '\n', line_end));
+    }
+    say_input_note(note);
 }
 
 // The 0xFF at `offset` of the current file ended the input: a warning when
 // that is before the input's end as far as it is known without reading
 // more: bytes read after it, or files named after this one.
-void found_marker(const input_files* in, long long offset, bool bytes_after)
+void found_marker(runsift_run* r, long long offset, bool bytes_after)
 {
-    if (bytes_after || in->next < in->count)
-        told_later = {told_later.utf8_line, told_later.utf8_file, offset, in->name};
+    if (bytes_after || r->in.next < r->in.count) {
+        r->told.marker = offset;
+        r->told.marker_file = r->in.name;
+    }
 }
 
 // The look of the input: the next bytes of the current file, which has
 // ended after them when `ended`.
-void look_for_utf8(const input_files* in, const unsigned char* bytes, int count, bool ended)
+void look_for_utf8(runsift_run* r, const unsigned char* bytes, int count, bool ended)
 {
-    if (look.told)
+    utf8_look* look = &r->look;
+    if (look->told)
         return;
-    if (look.file != in->next) {
-        look.file = in->next;
-        look.seen = 0;
-        look.watch = UTF8_WATCH_START;
+    if (look->file != r->in.next) {
+        look->file = r->in.next;
+        look->seen = 0;
+        look->watch = utf8_watch();
     }
-    if (look.seen == UTF8_LOOK_BYTES)
+    if (look->seen == UTF8_LOOK_BYTES)
         return;
-    int n = count < UTF8_LOOK_BYTES - look.seen ? count : UTF8_LOOK_BYTES - look.seen;
-    watch_utf8(&look.watch, bytes, n);
-    look.seen += n;
-    if (ended && look.seen < UTF8_LOOK_BYTES)
-        end_utf8_watch(&look.watch);
-    else if (look.seen == UTF8_LOOK_BYTES && look.watch.found == 0 && line_so_far_looks_utf8(&look.watch))
-        look.watch.found = look.watch.line;  // a line cut off where the look ends: judged so far
-    if (look.watch.found != 0) {
-        look.told = true;
-        told_later.utf8_line = look.watch.found;
-        told_later.utf8_file = in->name;
+    int n = count < UTF8_LOOK_BYTES - look->seen ? count : UTF8_LOOK_BYTES - look->seen;
+    watch_utf8(&look->watch, bytes, n);
+    look->seen += n;
+    if (ended && look->seen < UTF8_LOOK_BYTES)
+        end_utf8_watch(&look->watch);
+    else if (look->seen == UTF8_LOOK_BYTES && look->watch.found == 0 && line_so_far_looks_utf8(&look->watch))
+        look->watch.found = look->watch.line;  // a line cut off where the look ends: judged so far
+    if (look->watch.found != 0) {
+        look->told = true;
+        r->told.utf8_line = look->watch.found;
+        r->told.utf8_file = r->in.name;
     }
 }
 
 // The start of a file that is sifted in pieces, read for the look on its
-// own, from `from`, where its pieces begin.
-void look_at_start(const input_files* in, unsigned char* buffer, long long from, long long to)
+// own, from `from`, where its pieces begin. Returns the offset after which
+// one thread would say what the look found: past its first buffer.
+long long look_at_start(runsift_run* r, long long from, long long to)
 {
-    if (look.told || (look.file == in->next && look.seen == UTF8_LOOK_BYTES))
-        return;
+    if (r->look.told || (r->look.file == r->in.next && r->look.seen == UTF8_LOOK_BYTES))
+        return -1;
     int want = to - from < UTF8_LOOK_BYTES ? static_cast<int>(to - from) : UTF8_LOOK_BYTES;
-    int got = read_at(in->fd, buffer, want, from);
+    int got = read_at(r->in.fd, r->input, want, from);
     if (got < 0)
-        return;  // the pieces meet the same error and report it
+        return -1;  // the pieces meet the same error and report it
     // only what comes before the 0xFF that may end the input
-    const void* marker = std::memchr(buffer, END_MARKER, static_cast<std::size_t>(got));
-    int before = marker != nullptr ? static_cast<int>(static_cast<const unsigned char*>(marker) - buffer) : got;
-    look_for_utf8(in, buffer, before, marker != nullptr || got < want);
+    const void* marker = std::memchr(r->input, END_MARKER, static_cast<std::size_t>(got));
+    int before = marker != nullptr ? static_cast<int>(static_cast<const unsigned char*>(marker) - r->input) : got;
+    look_for_utf8(r, r->input, before, marker != nullptr || got < want);
+    return r->told.utf8_line != 0 ? from + want : -1;
 }
-
-// The output of one buffer of input goes out in one write.
-constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
 
 // END_MARKER at `at` of the `count` bytes just read ended the input: what
 // was read past it, all from the current file, goes back to a file that can
 // take it, so that the input is left just past it; a warning when that
 // leaves out what is known to follow without reading more.
-void end_at_marker(input_files* in, int count, int at)
+void end_at_marker(runsift_run* r, int count, int at)
 {
+    input_files* in = &r->in;
     int after = count - at - 1;
     int fd = in->fd >= 0 ? in->fd : in->name == nullptr ? STDIN_FD : -1;  // a file done with is closed
     long long offset = fd >= 0 ? seek_file(fd, -after, SEEK_CUR) - 1 : -1;
     bool bytes_after = after > 0 || (offset >= 0 && has_bytes_left(fd));
-    found_marker(in, offset >= 0 ? offset : in->bytes_read - after - 1, bytes_after);
+    found_marker(r, offset >= 0 ? offset : in->bytes_read - after - 1, bytes_after);
 }
 
-void write_out(const unsigned char* bytes, int count)
+// One buffer of the input, sifted, its output written, and the look at it.
+void sift_a_buffer(runsift_run* r)
 {
-    if (write_all(STDOUT_FD, bytes, count) != count)
-        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
+    int count = read_input(&r->in, r->input, RUN_BUFFER_SIZE);
+    write_out(r, r->output, sift_runs(&r->state, r->input, count, r->output));
+    bool marked = r->state.ended_at >= 0;
+    look_for_utf8(r, r->input, marked ? r->state.ended_at : count, marked || r->in.fd < 0);
+    if (marked)
+        end_at_marker(r, count, r->state.ended_at);
+    r->ended = marked || input_over(&r->in);
 }
 
-// The threads that the rest of the current file is worth, up to `threads`:
-// fewer than two when it is no regular file, or too short for them. Where
-// the file is, and its size, in *at and *size.
-int threads_for_the_rest(input_files* in, int threads, long long* at, long long* size)
+// The threads that the rest of the current file is worth, up to the
+// run's: fewer than two when it is no regular file, or too short for them.
+// Where the file is, and its size, in *at and *size.
+int threads_for_the_rest(runsift_run* r, long long* at, long long* size)
 {
-    if (!at_a_file(in) || !file_for_pieces(in->fd, at, size))
+    if (r->threads < 2 || !at_a_file(&r->in) || !file_for_pieces(r->in.fd, at, size))
         return 1;
-    return threads_for(*size - *at, sift_pieces::PIECE, threads, threads_asked_for());
+    return threads_for(*size - *at, sift_pieces::PIECE, r->threads, threads_asked_for());
+}
+
+// What the pieces tell main while they write: what the look found, once
+// the output before the place where one thread would say it is out.
+void tell_between_pieces(void* run)
+{
+    tell_what_was_found(&static_cast<runsift_run*>(run)->told);
 }
 
 // The rest of the current file, a regular one, up to the size it has now,
-// in pieces on `worth` threads. Returns whether the input has ended (at a
-// 0xFF byte); the file is left where one thread reading it would leave it,
-// for what it holds beyond that size, read on as usual. Where the pieces'
-// memory cannot be had, *threads becomes 1 and the file is left where they
-// would have begun.
-bool sift_in_pieces(input_files* in, run_state* state, long long from, long long to, int worth, int* threads)
+// in pieces on `worth` threads. The input has ended when it stops at a 0xFF
+// byte; the file is left where one thread reading it would leave it, for
+// what it holds beyond that size, read on as usual. Where the pieces'
+// memory cannot be had, the run goes on one thread from where they would
+// have begun.
+void sift_in_pieces(runsift_run* r, long long from, long long to, int worth)
 {
-    static unsigned char out[sift_output_bound(1)];
+    input_files* in = &r->in;
+    long long tell_at = look_at_start(r, from, to);
+    unsigned char out[sift_output_bound(1)];
     int written = 0;
-    int taken = take_pair_across_files(state, in->fd, from, out, &written);
+    int taken = take_pair_across_files(&r->state, in->fd, from, out, &written);
     if (taken < 0) {
         give_up_current(in, errno);
-        return false;
+        return;
     }
-    if (state->lead_pending)
-        return false;  // the file has no byte there
-    write_out(out, written);
-    if (state->ended_at >= 0) {
+    if (r->state.lead_pending)
+        return;  // the file has no byte there
+    write_out(r, out, written);
+    if (r->state.ended_at >= 0) {
         seek_file(in->fd, from + 1, SEEK_SET);
-        found_marker(in, from, from + 1 < to);
-        return true;
+        found_marker(r, from, from + 1 < to);
+        r->ended = true;
+        return;
     }
     from += taken;
-    sift_pieces pieces = {state, STDOUT_FD, 0, false, -1, tell_what_was_found};
+    sift_pieces pieces;
+    pieces.state = &r->state;
+    pieces.out_fd = STDOUT_FD;
+    pieces.tell_at = tell_at;
+    pieces.tell = tell_between_pieces;
+    pieces.run = r;
     int read_error = 0;
     if (work_in_pieces(pieces, in->fd, from, to, worth, &read_error) == PIECES_DECLINED) {
-        *threads = 1;  // no memory for the pieces: one thread, as ever, from where they would have begun
+        r->threads = 1;  // no memory for the pieces: one thread, as ever, from where they would have begun
         seek_file(in->fd, from, SEEK_SET);
-        return false;
+        return;
     }
     if (pieces.write_error != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, pieces.write_error);
+    if (pieces.last_out >= 0)
+        r->last_out = pieces.last_out;
     if (read_error != 0) {
         give_up_current(in, read_error);
-        return false;
+        return;
     }
     seek_file(in->fd, pieces.ended ? pieces.marker + 1 : to, SEEK_SET);
     if (pieces.ended)
-        found_marker(in, pieces.marker, pieces.marker + 1 < to);
-    return pieces.ended;
+        found_marker(r, pieces.marker, pieces.marker + 1 < to);
+    r->ended = pieces.ended;
 }
 
 }  // namespace
@@ -252,32 +317,21 @@ int main(int argc, char** argv)
         return 1;
     binary_stdin();
 
-    static unsigned char input[RUN_BUFFER_SIZE];
-    static unsigned char output[OUTPUT_SIZE];
-    run_state state = RUN_STATE_START;
-    input_files in = input_from(argc, argv, 1);
-
-    int threads = threads_allowed();
-    bool ended = false;
-    while (!ended) {
+    static runsift_run run;
+    run.in = input_from(argc, argv, 1);
+    run.threads = threads_allowed();
+    while (!run.ended) {
         long long at = 0, size = 0;
-        int worth = threads > 1 ? threads_for_the_rest(&in, threads, &at, &size) : 1;
-        if (worth > 1) {
-            look_at_start(&in, input, at, size);
-            ended = sift_in_pieces(&in, &state, at, size, worth, &threads);
-        } else {
-            int count = read_input(&in, input, RUN_BUFFER_SIZE);
-            write_out(output, sift_runs(&state, input, count, output));
-            bool marked = state.ended_at >= 0;
-            look_for_utf8(&in, input, marked ? state.ended_at : count, marked || in.fd < 0);
-            if (marked)
-                end_at_marker(&in, count, state.ended_at);
-            ended = marked || input_over(&in);
-        }
-        tell_what_was_found();
+        int worth = threads_for_the_rest(&run, &at, &size);
+        if (worth > 1)
+            sift_in_pieces(&run, at, size, worth);
+        else
+            sift_a_buffer(&run);
+        tell_notes(&run);
+        run.ended = run.ended || input_over(&run.in);
     }
-    write_out(output, finish_runs(&state, output));
+    write_out(&run, run.output, finish_runs(&run.state, run.output));
     if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
-    return in.failed ? 1 : 0;
+    return run.in.failed ? 1 : 0;
 }

@@ -26,13 +26,11 @@ constexpr int sift_output_bound(int in_count)
 }
 
 struct run_state {
-    char_class prev;      // class of the last pair; CLASS_OTHER before the first
-    bool lead_pending;    // the last block ended in a lead byte that starts a pair
-    unsigned char lead;   // that lead byte
-    int ended_at;         // where END_MARKER ended the input in the last bytes sifted; -1: it did not
+    char_class prev = CLASS_OTHER;  // class of the last pair; CLASS_OTHER before the first
+    bool lead_pending = false;      // the last block ended in a lead byte that starts a pair
+    unsigned char lead = 0;         // that lead byte
+    int ended_at = -1;              // where END_MARKER ended the input in the last bytes sifted; -1: it did not
 };
-
-constexpr run_state RUN_STATE_START = {CLASS_OTHER, false, 0, -1};
 
 // Sifts in[0, count) after whatever earlier blocks went through `state`, and
 // writes the output at `out`, which must hold sift_output_bound(count)

@@ -19,24 +19,31 @@
 #include "runsift/sift_plain.h"
 
 struct sift_piece_result {
-    bool has_pair;       // a whole pair, not only a lead byte left pending at its end
-    char_class first;    // the class of its first pair
-    bool first_kept;
-    run_state end;       // after it: the class of its last pair, a lead byte pending
-    bool ended;          // it holds the end marker, and was cut there
-    long long marker;    // the marker's offset in the file
+    bool has_pair = false;         // a whole pair, not only a lead byte left pending at its end
+    char_class first = CLASS_OTHER;  // the class of its first pair
+    bool first_kept = false;
+    run_state end;                 // after it: the class of its last pair, a lead byte pending
+    bool ended = false;            // it holds the end marker, and was cut there
+    long long marker = -1;         // the marker's offset in the file
+    int told_after = -1;           // the output bytes before the place to tell at, when the piece holds it; -1: none
 };
 
 // The writer's side, with the state of the run through what came before.
 struct sift_pieces {
     using result = sift_piece_result;
 
-    run_state* state;
-    int out_fd;
-    int write_error;  // the errno of the write that failed; 0: none
-    bool ended;
-    long long marker;
-    void (*after_output)();  // told of each output written; none when nullptr
+    run_state* state = nullptr;
+    int out_fd = -1;
+    int write_error = 0;  // the errno of the write that failed; 0: none
+    bool ended = false;
+    long long marker = -1;
+    // What the program tells once the output of the input before the
+    // offset tell_at is out, as one thread reading the file would (-1:
+    // nothing): tell(run).
+    long long tell_at = -1;
+    void (*tell)(void* run) = nullptr;
+    void* run = nullptr;
+    int last_out = -1;  // the last byte written; -1: none
 
     static bool may_start_after(unsigned char b)
     {
@@ -55,16 +62,35 @@ struct sift_pieces {
         return sift_output_bound(count) + 1;
     }
 
+    // Sifts in[0, count), at `at` in the file, into out, in two parts when
+    // the place to tell at falls inside it; *told_after is the output of
+    // the first part then.
+    int sift_around_tell(run_state* s, const unsigned char* in, int count, long long at, unsigned char* out,
+                         int* told_after) const
+    {
+        *told_after = -1;
+        if (tell_at <= at || tell_at > at + count)
+            return sift_runs(s, in, count, out);
+        const int before = static_cast<int>(tell_at - at);
+        *told_after = sift_runs(s, in, before, out);
+        if (s->ended_at >= 0)
+            return *told_after;
+        int n = sift_runs(s, in + before, count - before, out + *told_after);
+        if (s->ended_at >= 0)
+            s->ended_at += before;
+        return *told_after + n;
+    }
+
     int work(const unsigned char* in, int count, long long at, unsigned char* out, sift_piece_result* r) const
     {
         int first = 0;  // its first pair, before END_MARKER if there is one
         while (first < count && !is_lead_byte(in[first]) && in[first] != END_MARKER)
             first++;
+        *r = sift_piece_result();
         r->has_pair = first + 1 < count && is_lead_byte(in[first]);
         r->first = r->has_pair ? classify_pair_kana_mark(in[first], in[first + 1]) : CLASS_OTHER;
         r->first_kept = r->first != CLASS_OTHER;
-        r->end = RUN_STATE_START;
-        int n = sift_runs(&r->end, in, count, out + 1);
+        int n = sift_around_tell(&r->end, in, count, at, out + 1, &r->told_after);
         r->ended = r->end.ended_at >= 0;
         r->marker = r->ended ? at + r->end.ended_at : -1;
         return n;
@@ -73,6 +99,7 @@ struct sift_pieces {
     bool hand_on(const sift_piece_result& r, unsigned char* out, int count)
     {
         unsigned char* o = out + 1;
+        int told_after = r.told_after;
         if (r.has_pair && state->prev != CLASS_OTHER && r.first != state->prev) {
             // the line end after the first pair's bytes, kept or not
             o = out;
@@ -84,19 +111,34 @@ struct sift_pieces {
                 o[0] = '\n';
             }
             count++;
+            told_after += told_after > 0 ? 1 : 0;  // the line end belongs to the first pair
         }
         if (r.has_pair)
             state->prev = r.end.prev;
         state->lead_pending = r.end.lead_pending;
         state->lead = r.end.lead;
-        return put(o, count) && !end_at(r.ended, r.marker);
+        return put_telling(o, count, told_after) && !end_at(r.ended, r.marker);
     }
 
     bool go_on(const unsigned char* in, int count, long long at)
     {
         static unsigned char out[sift_output_bound(PIECE_SIZE)];
-        int n = sift_runs(state, in, count, out);
-        return put(out, n) && !end_at(state->ended_at >= 0, at + state->ended_at);
+        int told_after = -1;
+        int n = sift_around_tell(state, in, count, at, out, &told_after);
+        return put_telling(out, n, told_after) && !end_at(state->ended_at >= 0, at + state->ended_at);
+    }
+
+    // The output, with what there is to tell after its first told_after
+    // bytes (-1: nothing).
+    bool put_telling(const unsigned char* bytes, int count, int told_after)
+    {
+        if (told_after < 0)
+            return put(bytes, count);
+        if (!put(bytes, told_after))
+            return false;
+        tell(run);
+        tell_at = -1;
+        return put(bytes + told_after, count - told_after);
     }
 
     bool put(const unsigned char* bytes, int count)
@@ -105,8 +147,8 @@ struct sift_pieces {
             write_error = errno != 0 ? errno : EIO;
             return false;
         }
-        if (after_output != nullptr)
-            after_output();
+        if (count > 0)
+            last_out = bytes[count - 1];
         return true;
     }
 

@@ -66,6 +66,20 @@ inline int finish_runs(run_state* state, unsigned char* out)
     return static_cast<int>(emit_pair(state, state->lead, END_MARKER, out) - out);
 }
 
+// A file given up at a read error, as if it ended there: a lead byte that
+// waits for its second byte is dropped, and an output that ends in a run
+// (`in_a_run`: its last byte is no line end) gets a line end (written at
+// `out`, 1 byte at most), so that what follows starts afresh. Returns the
+// bytes written.
+inline int end_given_up_file(run_state* state, bool in_a_run, unsigned char* out)
+{
+    state->lead_pending = false;
+    state->prev = CLASS_OTHER;
+    if (in_a_run)
+        out[0] = '\n';
+    return in_a_run ? 1 : 0;
+}
+
 // The way entries, one source each: the portable one of 64-bit words, the
 // same with Advanced SIMD, and the x86 ways: SSE2, AVX2, AVX-512.
 int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out);

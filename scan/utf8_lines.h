@@ -30,21 +30,19 @@ constexpr unsigned char UTF8_LEAD_MIN = 0xC2;
 constexpr unsigned char UTF8_LEAD_MAX = 0xF4;
 
 struct utf8_watch {
-    long long line;      // the line being read, from 1
-    bool begun;          // a byte of it has been given
-    bool high;           // a byte of 0x80 or above
-    bool valid;          // it is valid UTF-8 so far
-    int cjk;             // the sequences in it that begin with E3 to E9, up to CJK_SEQUENCES
-    bool in_cjk;         // the sequence being read began so
-    int need;            // continuation bytes still to come
-    unsigned char lo;    // the range of the next one
-    unsigned char hi;
-    int line_at;         // where the line being read begins in the bytes last given; -1: before them
-    long long found;     // the first line that looks like UTF-8; 0: none yet
-    int found_at;        // where it begins in the bytes last given; -1: before them
+    long long line = 1;      // the line being read, from 1
+    bool begun = false;      // a byte of it has been given
+    bool high = false;       // a byte of 0x80 or above
+    bool valid = true;       // it is valid UTF-8 so far
+    int cjk = 0;             // the sequences in it that begin with E3 to E9, up to CJK_SEQUENCES
+    bool in_cjk = false;     // the sequence being read began so
+    int need = 0;            // continuation bytes still to come
+    unsigned char lo = 0x80; // the range of the next one
+    unsigned char hi = 0xBF;
+    int line_at = 0;         // where the line being read begins in the bytes last given; -1: before them
+    long long found = 0;     // the first line that looks like UTF-8; 0: none yet
+    int found_at = -1;       // where it begins in the bytes last given; -1: before them
 };
-
-constexpr utf8_watch UTF8_WATCH_START = {1, false, false, true, 0, false, 0, 0x80, 0xBF, 0, 0, -1};
 
 namespace utf8_lines_detail {
 
@@ -110,7 +108,10 @@ inline void watch_utf8(utf8_watch* watch, const unsigned char* bytes, int count)
             w.found_at = w.line_at;
             break;
         }
-        w = {w.line + 1, false, false, true, 0, false, 0, 0x80, 0xBF, i, 0, -1};
+        const long long next = w.line + 1;
+        w = utf8_watch();
+        w.line = next;
+        w.line_at = i;
     }
     *watch = w;
 }
@@ -159,7 +160,7 @@ inline void end_utf8_watch(utf8_watch* w)
 // Whether bytes[0, count), a whole line without its line end, looks like UTF-8.
 inline bool line_looks_utf8(const unsigned char* bytes, int count)
 {
-    utf8_watch w = UTF8_WATCH_START;
+    utf8_watch w;
     watch_utf8(&w, bytes, count);
     end_utf8_watch(&w);
     return w.found != 0;

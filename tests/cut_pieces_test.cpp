@@ -52,7 +52,7 @@ protected:
 // One plain run through text[0, count): its output and its line ends.
 std::string plain_cut(const std::string& text, std::size_t count, long long* lines = nullptr)
 {
-    cutter c = CUTTER_START;
+    cutter c;
     std::string out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(count))), '\0');
     int n = cut_text_plain(&c, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(count),
                            reinterpret_cast<unsigned char*>(&out[0]));
@@ -85,7 +85,7 @@ TEST_F(CutPieces, EverySizeAndNumberOfThreadsGivesWhatOneRunGives)
     std::mt19937 rng(25);
     for (int round = 0; round < 24; round++) {
         std::string content = random_lines(rng, 200 + rng() % 600, round % 2 == 1);
-        utf8_watch w = UTF8_WATCH_START;
+        utf8_watch w;
         watch_utf8(&w, reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()));
         std::size_t stop = w.found != 0 ? static_cast<std::size_t>(w.found_at) : content.size();
         long long lines = 0;

@@ -34,7 +34,7 @@ std::string way_name(int way)
 std::string cut_in_pieces(int way, const std::string& input, const std::vector<int>& sizes, cutter* end = nullptr,
                           int* stopped = nullptr)
 {
-    cutter c = CUTTER_START;
+    cutter c;
     c.stop_at_marked = stopped != nullptr;
     std::string result;
     std::size_t done = 0;
@@ -129,14 +129,14 @@ TEST(Cut, TheMarksAndTheLinesAsThePlainRulesTellThem)
     std::mt19937 rng(321);
     for (int round = 0; round < 400; round++) {
         std::string input = random_text(rng, std::uniform_int_distribution<std::size_t>(0, 400)(rng), true);
-        cutter plain = CUTTER_START;
+        cutter plain;
         cut_in_pieces(-1, input, WHOLE, &plain);
         std::vector<int> sizes;
         for (int k = 0; k < 4; k++)
             sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
         for (int way : host_ways()) {
             for (const std::vector<int>& split : {WHOLE, sizes}) {
-                cutter got = CUTTER_START;
+                cutter got;
                 cut_in_pieces(way, input, split, &got);
                 ASSERT_EQ(got.marked, plain.marked) << way_name(way) << ", round " << round;
                 ASSERT_EQ(got.lines, plain.lines) << way_name(way) << ", round " << round;
@@ -151,7 +151,7 @@ TEST(Cut, TheMarksAndTheLinesAsThePlainRulesTellThem)
             std::string input = std::string(static_cast<std::size_t>(at), 'a') + "\n" + std::string(5, 'b') +
                                 static_cast<char>(first) + "\x8A\xBF\xE3\x81\x82\n";
             for (int way : host_ways()) {
-                cutter got = CUTTER_START;
+                cutter got;
                 cut_in_pieces(way, input, WHOLE, &got);
                 ASSERT_EQ(got.marked, first >= 0xC2 && first <= 0xF4 ? 1u : 0u) << way_name(way) << " " << first << " at " << at;
                 ASSERT_EQ(got.lines, 2);
@@ -194,7 +194,7 @@ TEST(Cut, StopsRightBeforeTheFirstMarkedLine)
         const std::string& input = inputs[k];
         const int marked = first_marked_byte(input);
         std::string before = marked < 0 ? input : input.substr(0, static_cast<std::size_t>(marked));
-        cutter c = CUTTER_START;
+        cutter c;
         std::vector<unsigned char> in(before.begin(), before.end());
         std::vector<unsigned char> out(static_cast<std::size_t>(cut_output_bound(static_cast<int>(in.size()))));
         int n = cut_text_plain(&c, in.data(), static_cast<int>(in.size()), out.data());

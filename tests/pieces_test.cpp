@@ -35,7 +35,7 @@ protected:
         EXPECT_GE(out, 0);
         std::vector<unsigned char> head(before.begin(), before.end());
         std::vector<unsigned char> head_out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(head.size()))));
-        run_state state = RUN_STATE_START;
+        run_state state;
         std::string result(reinterpret_cast<const char*>(head_out.data()),
                            static_cast<std::size_t>(sift_runs(&state, head.data(), static_cast<int>(head.size()),
                                                               head_out.data())));
@@ -44,7 +44,9 @@ protected:
         const int from = take_pair_across_files(&state, in, 0, across, &written);
         EXPECT_GE(from, 0);
         result.append(reinterpret_cast<const char*>(across), static_cast<std::size_t>(written));
-        sift_pieces pieces = {&state, out, 0, false, -1, nullptr};
+        sift_pieces pieces;
+        pieces.state = &state;
+        pieces.out_fd = out;
         int read_error = 0;
         if (state.ended_at < 0 && !state.lead_pending)
             work_in_pieces(pieces, in, from, static_cast<long long>(content.size()), threads, &read_error, size);

@@ -26,7 +26,7 @@ std::string sift_in_pieces(int way, const std::string& input, const std::vector<
 {
     std::vector<unsigned char> in(input.begin(), input.end());
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(in.size()))));
-    run_state state = RUN_STATE_START;
+    run_state state;
     std::string result;
     std::size_t done = 0;
     for (std::size_t k = 0; done < in.size() && state.ended_at < 0; k++) {

@@ -14,7 +14,7 @@ using namespace sj;
 // `piece` bytes, and where it begins in the piece that holds its end.
 utf8_watch watch(const std::string& text, std::size_t piece)
 {
-    utf8_watch w = UTF8_WATCH_START;
+    utf8_watch w;
     for (std::size_t at = 0; at < text.size() && w.found == 0; at += piece) {
         std::string part = text.substr(at, piece);
         watch_utf8(&w, reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
@@ -86,7 +86,7 @@ TEST(Utf8Lines, NoKanjiBeforeAnotherCharacterIsTakenForUtf8)
                 continue;
             for (const std::string& x : after) {
                 const std::string line = std::string(1, static_cast<char>(a)) + static_cast<char>(b) + x;
-                utf8_watch w = UTF8_WATCH_START;
+                utf8_watch w;
                 watch_utf8(&w, reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size()));
                 valid_utf8 += w.valid && w.need == 0;
                 end_utf8_watch(&w);
@@ -100,12 +100,12 @@ TEST(Utf8Lines, NoKanjiBeforeAnotherCharacterIsTakenForUtf8)
 
 TEST(Utf8Lines, ALineSoFar)
 {
-    utf8_watch w = UTF8_WATCH_START;
+    utf8_watch w;
     const std::string part = "\xE6\xBC\xA2\xE5\xAD";  // 漢 and half of 字, a sequence cut off taken as whole
     watch_utf8(&w, reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
     EXPECT_TRUE(line_so_far_looks_utf8(&w));
     EXPECT_EQ(w.found, 0);
-    utf8_watch s = UTF8_WATCH_START;
+    utf8_watch s;
     watch_utf8(&s, reinterpret_cast<const unsigned char*>(KANJI.data()), static_cast<int>(KANJI.size()));
     EXPECT_FALSE(line_so_far_looks_utf8(&s));
 }

@@ -241,12 +241,13 @@ def needs_threads(test):
         test.skipTest("one processor: the program works on one thread, with no pieces")
 
 
-def check_a_read_error_in_the_pieces(test, output_of, faults, times=1):
+def check_a_read_error_in_the_pieces(test, output_of, faults, times=1, closes_runs=False):
     """A read of the file that fails (EIO) in a piece or in a stretch that
     the writer reads alone, wherever it falls (`faults`, as strace injects
     them: the nth call of each thread, and every one after it): the file's
     message and status 1, and before it what one thread gives of the file
-    up to some point. `times` makes the text longer, for pieces enough that
+    up to some point (with `closes_runs`, and a line end after it when it
+    ends in a run). `times` makes the text longer, for pieces enough that
     every thread reads several."""
     once_for_every_way(test)
     needs_threads(test)
@@ -264,8 +265,11 @@ def check_a_read_error_in_the_pieces(test, output_of, faults, times=1):
             with test.subTest(fault=fault):
                 result = run_with_faults([path], [fault], path, env=env)
                 test.assertEqual((result.returncode, result.stderr), (1, message))
-                test.assertLess(len(result.stdout), len(whole))
-                test.assertEqual(result.stdout, whole[:len(result.stdout)])
+                out = result.stdout
+                if closes_runs and out.endswith(b"\n") and not whole[:len(out) - 1].endswith(b"\n"):
+                    out = out[:-1]
+                test.assertLess(len(out), len(whole))
+                test.assertEqual(out, whole[:len(out)])
 
 
 def in_a_read(pid_file):

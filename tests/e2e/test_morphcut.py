@@ -211,6 +211,68 @@ class Files(unittest.TestCase):
                                                     "read:error=EIO:when=1+"], times=4)
 
     @posix_only
+    def test_a_file_given_up_at_a_read_error_leaves_its_whole_lines(self):
+        # A read of A fails, at each of its reads in turn, on one thread
+        # (read) and on four (pread): A's whole lines, then B's as B alone
+        # gives them, and A's message; nothing of the line that the error
+        # tore, whose last byte read is a lead byte that B's first byte
+        # would pair with.
+        common.needs_threads(self)
+        with tempfile.TemporaryDirectory() as tmp:
+            a, b = os.path.join(tmp, "a"), os.path.join(tmp, "b")
+            text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 30000 + sjis("漢字") + b"\x8A"  # 1 MB
+            with open(a, "wb") as f:
+                f.write(text)
+            with open(b, "wb") as f:
+                f.write(sjis("カナ漢字\n"))
+            whole = expected(text)
+            ends, at = {0}, 0
+            for line in text.split(b"\n")[:-1]:
+                at += len(stored_bytes(line))
+                ends.add(at)
+            message = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
+            for threads, call in (("1", "read"), ("4", "pread64")):
+                for n in range(1, 19):
+                    for files in ([a], [a, b]):
+                        with self.subTest(threads=threads, read=n, files=len(files)):
+                            result = run_with_faults(files, [f"{call}:error=EIO:when={n}"], a,
+                                                     env=dict(os.environ, SUITE_THREADS=threads))
+                            if result is None:
+                                self.skipTest("strace is not installed")
+                            tail = sjis("カナ\n漢字\n") if len(files) == 2 else b""
+                            if result.returncode == 0:  # this read was past the file's end, or only looked at it
+                                self.assertEqual(result.stdout, expected(text + sjis("カナ漢字\n") * (len(files) - 1)))
+                                continue
+                            self.assertEqual((result.returncode, result.stderr), (1, message))
+                            self.assertTrue(result.stdout.endswith(tail))
+                            of_a = result.stdout[:len(result.stdout) - len(tail)]
+                            if threads == "1":  # each read takes a whole block
+                                read = text[:(n - 1) * 65536]
+                                self.assertEqual(of_a, expected(read[:read.rfind(b"\n") + 1]))
+                            else:
+                                self.assertIn(len(of_a), ends)  # the lines of the pieces before the failed one
+                                self.assertEqual(of_a, whole[:len(of_a)])
+
+    @posix_only
+    def test_a_long_line_given_up_keeps_what_went_out_of_it(self):
+        # A line that leaves in parts: given up before any part went out,
+        # nothing of it stays; after, what was cut of it stays, closed with
+        # a line end, and its lead byte that waits for its second is dropped.
+        with tempfile.TemporaryDirectory() as tmp:
+            a = os.path.join(tmp, "a")
+            text = sjis("東京\n") + sjis("漢") * 100000 + b"\n"  # two reads: a part has gone out
+            with open(a, "wb") as f:
+                f.write(text)
+            message = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
+            for n, out in ((2, lines("東京")), (3, lines("東京") + text[5:2 * 65536 - 1] + b"\n")):
+                with self.subTest(read=n):
+                    result = run_with_faults([a], [f"read:error=EIO:when={n}"], a,
+                                             env=dict(os.environ, SUITE_THREADS="1"))
+                    if result is None:
+                        self.skipTest("strace is not installed")
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (1, out, message))
+
+    @posix_only
     def test_a_file_that_changes_under_the_pieces(self):
         common.check_a_file_that_changes_under_the_pieces(self, expected)
 

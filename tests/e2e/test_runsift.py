@@ -96,7 +96,46 @@ class Files(common.InTempFolder):
     @posix_only
     def test_a_read_error_in_the_pieces(self):
         common.check_a_read_error_in_the_pieces(self, reference_runs,
-                                                   ["pread64:error=EIO:when=%d+" % n for n in (2, 3, 5, 9)])
+                                                   ["pread64:error=EIO:when=%d+" % n for n in (2, 3, 5, 9)],
+                                                   closes_runs=True)
+
+    @posix_only
+    def test_a_file_given_up_at_a_read_error_ends_there(self):
+        # A read of A fails, at each of its reads in turn, on one thread
+        # (read) and on four (pread): the output of A as if it ended there,
+        # a lead byte that waits for its second byte dropped and an open
+        # run closed with a line end, then B's output as B alone gives it,
+        # and A's message. A run goes on to the end of A, whose last byte
+        # is a lead byte, so that B's first byte would pair with it.
+        common.needs_threads(self)
+        unit = sjis("漢字カナー、ひらがなコーヒー牛乳 東京\n大阪。ｶﾀｶﾅ") + b"\x80\x8A"
+        a = self.file("a", unit * 20000 + sjis("漢字") + b"\x8A")  # some 1.1 MB: six reads of one thread
+        b = self.file("b", sjis("カナ漢字"))
+        whole = reference_runs(self.content(a))
+        cuts = given_up_cuts(self.content(a))
+        message = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
+        for threads, call in (("1", "read"), ("4", "pread64")):
+            for n in range(1, 9):
+                for files in ([a], [a, b]):
+                    with self.subTest(threads=threads, read=n, files=len(files)):
+                        result = run_with_faults(files, [f"{call}:error=EIO:when={n}"], a,
+                                                 env=dict(os.environ, SUITE_THREADS=threads))
+                        if result is None:
+                            self.skipTest("strace is not installed")
+                        tail = reference_runs(self.content(b)) if len(files) == 2 else b""
+                        if result.returncode == 0:  # this read was past the file's end, or only looked at it
+                            self.assertEqual((result.stdout, result.stderr),
+                                             (reference_runs(self.content(a) + self.content(b) * (len(files) - 1)),
+                                              b""))
+                            continue
+                        self.assertEqual((result.returncode, result.stderr), (1, message))
+                        self.assertTrue(result.stdout.endswith(tail))
+                        of_a = result.stdout[:len(result.stdout) - len(tail)]
+                        if threads == "1":  # each read takes a whole buffer
+                            self.assertEqual(of_a, given_up_runs(self.content(a)[:(n - 1) * RUN_BUFFER_SIZE]))
+                        else:  # the pieces handed on before the one whose read failed
+                            self.assertTrue(any(of_a == whole[:kept] + b"\n" * closed for kept, closed in cuts
+                                                if kept + closed == len(of_a)), of_a[-40:])
 
     @posix_only
     def test_a_file_that_changes_under_the_pieces(self):
@@ -202,6 +241,41 @@ def reference_runs(data):
             out.append(b"\n")
         prev = cur
     return b"".join(out)
+
+
+def given_up_runs(data):
+    """The output of a file given up after `data` were read of it: as if it
+    ended there, a lone lead byte at its end dropped, and a line end after
+    an open run."""
+    pairs, i = [], 0
+    while i < len(data):
+        if is_lead(data[i]):
+            if i + 1 == len(data):
+                break
+            pairs.append(data[i:i + 2])
+            i += 2
+        else:
+            i += 1
+    out = reference_runs(b"".join(pairs))
+    return out + b"\n" if out and not out.endswith(b"\n") else out
+
+
+def given_up_cuts(data):
+    """Every output that a file given up after some whole pair of `data`
+    can give: the bytes of the whole file's output that it keeps, and
+    whether a line end closes an output that ends in a run."""
+    cuts, length, prev, i = {(0, False)}, 0, "other", 0
+    while i + 1 < len(data):
+        if not is_lead(data[i]):
+            i += 1
+            continue
+        cur = pair_class(data[i], data[i + 1])
+        line_end = cur != prev and prev != "other"
+        length += (2 if cur != "other" else 0) + (1 if line_end else 0)
+        prev = cur
+        cuts.add((length, cur != "other" and not line_end))
+        i += 2
+    return cuts
 
 
 class LargeInput(unittest.TestCase):
