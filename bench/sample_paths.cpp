@@ -5,6 +5,9 @@
 // copy from the page cache does, as it does in a run.
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "bench/best_of.h"
 #include "sonifex/reader.h"
 #include "sonifex/samples.h"
@@ -21,8 +24,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: sample_paths FILE\n");
         return 2;
     }
-    std::FILE* in = std::fopen(argv[1], "rb");
-    if (in == nullptr) {
+    int in = open(argv[1], O_RDONLY);
+    if (in < 0) {
         std::perror(argv[1]);
         return 1;
     }
@@ -30,9 +33,8 @@ int main(int argc, char** argv)
     auto time_reading = [&](const char* name, sample_fn read) {
         int count = 0;
         double seconds = best_seconds(50, [&] {
-            std::rewind(in);
-            bool failed = false;
-            count = read(samples, in, &failed);
+            lseek(in, 0, SEEK_SET);
+            count = read(samples, in).count;
         });
         std::printf("  %-34s %8.3f ms  %6.0f values/us\n", name, seconds * 1e3, count / seconds / 1e6);
         if (first_count >= 0 && count != first_count) {
@@ -48,6 +50,6 @@ int main(int argc, char** argv)
     }
     if (!time_reading("bytes alone", read_samples_bytes))
         return 1;
-    std::fclose(in);
+    close(in);
     return 0;
 }

@@ -12,7 +12,7 @@ enum message_id {
     MESSAGE_COUNT
 };
 
-enum message_kind { KIND_ERROR, KIND_WARNING, KIND_USAGE };
+enum message_kind { KIND_ERROR, KIND_WARNING, KIND_NOTE, KIND_USAGE };
 
 struct message_text {
     message_kind kind;

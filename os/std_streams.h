@@ -63,6 +63,17 @@ inline int prepare_std_streams()
 
 constexpr int STDOUT_CLOSED = 1 << 1;
 
+// Whether fd is a terminal (on Windows, a console or another character
+// device).
+inline bool is_terminal(int fd)
+{
+#if defined(_WIN32)
+    return _isatty(fd) != 0;
+#else
+    return isatty(fd) == 1;
+#endif
+}
+
 // Input goes to the programs byte for byte: on Windows the C runtime would
 // otherwise fold CR LF and stop at a 0x1A byte.
 inline void binary_stdin()

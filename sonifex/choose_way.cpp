@@ -11,7 +11,7 @@ const way_table<sample_fn> SAMPLE_WAYS = {{
     {SUITE_X86_WAY(read_samples_avx512), "avx512"},
 }};
 
-int read_samples(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples(unsigned char* samples, int fd)
 {
-    return chosen_function(SAMPLE_WAYS)(samples, in, failed);
+    return chosen_function(SAMPLE_WAYS)(samples, fd);
 }

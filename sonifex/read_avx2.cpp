@@ -108,7 +108,7 @@ SUITE_AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const u
 
 }  // namespace
 
-int read_samples_avx2(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_avx2(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_avx2, samples, in, failed);
+    return read_samples_with(read_blocks_avx2, samples, fd);
 }

@@ -128,7 +128,7 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
 
 }  // namespace
 
-int read_samples_avx512(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_avx512(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_avx512, samples, in, failed);
+    return read_samples_with(read_blocks_avx512, samples, fd);
 }

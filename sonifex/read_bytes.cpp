@@ -10,7 +10,6 @@
 #include <unistd.h>
 #endif
 
-#include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/interruptions.h"
 #include "simd/byte_words.h"
@@ -25,25 +24,20 @@ constexpr int END_OF_INPUT = -1;
 // neither white space nor digits, so the scanning loops stop there without
 // testing the end; only then do they ask whether it is the end of the block.
 struct byte_source {
-    std::FILE* in;
-    int fd;  // in's descriptor, read with the system's read; -1: a stream of none
+    int fd = -1;
     unsigned char block[READ_BLOCK + PAD];
-    const unsigned char* end;
-    long long block_offset;  // offset in the input of block[0]
-    int read_error;  // the errno of a read that failed; 0: none
-    bool interrupted;
+    const unsigned char* end = block;
+    long long block_offset = 0;  // offset in the input of block[0]
+    int read_error = 0;  // the errno of a read that failed; 0: none
+    bool interrupted = false;
 };
 
-// What one read of the input gives: a stream of its own is read as one
-// asks; a descriptor once it can be read, one read at a time, which never
-// waits for more than it brings, so that an interruption while the input
-// is awaited ends the reading. -1 after a read error, or the interruption.
+// What one read of the input gives: once it can be read, one read at a
+// time, which never waits for more than it brings, so that an interruption
+// while the input is awaited ends the reading. -1 after a read error, or
+// the interruption.
 long read_some(byte_source* src)
 {
-    if (src->fd < 0) {
-        std::size_t got = std::fread(src->block, 1, READ_BLOCK, src->in);
-        return std::ferror(src->in) ? -1 : static_cast<long>(got);
-    }
     long got = read_when_ready(src->fd, src->block, READ_BLOCK);
     if (got == READ_INTERRUPTED) {
         src->interrupted = true;
@@ -68,16 +62,6 @@ const unsigned char* refill(byte_source* src)
     src->end = src->block + got;
     std::memset(src->block + got, 0, PAD);
     return got > 0 ? src->block : nullptr;
-}
-
-// A stream's descriptor; -1 for one in memory.
-int file_descriptor(std::FILE* in)
-{
-#if defined(_WIN32)
-    return _fileno(in);
-#else
-    return fileno(in);
-#endif
 }
 
 constexpr std::uint64_t ONES = BYTE_ONES;
@@ -176,37 +160,37 @@ unsigned read_digits(byte_source* src, const unsigned char** at_byte)
     return value;
 }
 
-void report_bad_value(const place& at, long long where)
-{
-    say(MSG_NOT_A_NUMBER, {decimal_of(at.line).text, decimal_of(where - at.line_start + 1).text});
-}
-
 // The values after the last one that fits stay unread; a file gets back
 // what was read ahead of them (a pipe cannot, and needs nothing).
 void give_back(byte_source* src, const unsigned char* p)
 {
-    if (p == nullptr || p >= src->end)
-        return;
-    if (src->fd < 0)
-        std::fseek(src->in, -static_cast<long>(src->end - p), SEEK_CUR);
-    else
+    if (p != nullptr && p < src->end)
         seek_file(src->fd, -static_cast<long long>(src->end - p), SEEK_CUR);
+}
+
+// An attempt at `start` of the input, on `at`'s line, that found no
+// number: the bytes it met, a sign if it had one and the byte after.
+void stop_at_bad_value(sample_reading* r, const place& at, long long start, int sign, int c)
+{
+    r->stop = SAMPLES_AT_BAD_VALUE;
+    r->line = at.line;
+    r->column = start - at.line_start + 1;
+    r->met_count = 0;
+    if (sign != 0)
+        r->met[r->met_count++] = static_cast<unsigned char>(sign);
+    r->met[r->met_count++] = static_cast<unsigned char>(c);
 }
 
 }  // namespace
 
-int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_with(block_reader blocks, unsigned char* samples, int fd)
 {
-    static byte_source src;
-    src.in = in;
-    src.fd = file_descriptor(in);
-    src.end = src.block;
+    byte_source src;
+    src.fd = fd;
     src.block[0] = 0;
-    src.block_offset = 0;
-    src.read_error = 0;
-    src.interrupted = false;
     place at = {1, 0};
     const unsigned char* p = src.block;
+    sample_reading r;
 
     int count = 0;
     for (;;) {
@@ -217,36 +201,42 @@ int read_samples_with(block_reader blocks, unsigned char* samples, std::FILE* in
             break;
         long long start = src.block_offset + (p - src.block);
         bool negative = c == '-';
+        int sign = 0;
         if (c == '+' || c == '-') {
+            sign = c;
             c = next_byte(&src, &p);
             if (c == END_OF_INPUT)
                 break;  // a sign at the very end adds nothing
         }
         if (!is_digit(static_cast<unsigned char>(c))) {
-            report_bad_value(at, start);
-            *failed = true;
-            return count;
+            stop_at_bad_value(&r, at, start, sign, c);
+            r.count = count;
+            return r;
         }
         unsigned value = read_digits(&src, &p);
         if (p == nullptr && (src.read_error != 0 || src.interrupted))
             break;  // the read error or the interruption cut the number short: its digits are not its value
         samples[count++] = static_cast<unsigned char>(negative ? 0u - value : value);
         if (count == MAX_SAMPLES) {
-            say(MSG_SAMPLE_LIMIT);
             give_back(&src, p);
-            return count;
+            r.count = count;
+            r.stop = SAMPLES_AT_LIMIT;
+            return r;
         }
         if (p == nullptr)
             break;
     }
-    if (src.read_error != 0) {
-        say(MSG_STDIN_READ_ERROR, {}, src.read_error);
-        *failed = true;
+    r.count = count;
+    if (src.interrupted) {
+        r.stop = SAMPLES_INTERRUPTED;
+    } else if (src.read_error != 0) {
+        r.stop = SAMPLES_AT_READ_ERROR;
+        r.error = src.read_error;
     }
-    return count;
+    return r;
 }
 
-int read_samples_bytes(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_bytes(unsigned char* samples, int fd)
 {
-    return read_samples_with(nullptr, samples, in, failed);
+    return read_samples_with(nullptr, samples, fd);
 }

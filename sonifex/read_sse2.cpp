@@ -80,7 +80,7 @@ const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned cha
 
 }  // namespace
 
-int read_samples_sse2(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_sse2(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_sse2, samples, in, failed);
+    return read_samples_with(read_blocks_sse2, samples, fd);
 }

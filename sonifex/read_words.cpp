@@ -90,7 +90,7 @@ const unsigned char* read_blocks_words(const unsigned char* p, const unsigned ch
 
 }  // namespace
 
-int read_samples_words(unsigned char* samples, std::FILE* in, bool* failed)
+sample_reading read_samples_words(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_words, samples, in, failed);
+    return read_samples_with(read_blocks_words, samples, fd);
 }

@@ -9,13 +9,21 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "cli/command_line.h"
 #include "messages/messages.h"
 #include "os/file_names.h"
 #include "os/interruptions.h"
 #include "os/std_streams.h"
+#include "os/write_all.h"
 #include "sonifex/samples.h"
 #include "sonifex/wav_header.h"
+#include "sonifex/wav_output.h"
 
 namespace {
 
@@ -27,16 +35,18 @@ const char HELP[] =
     "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
 #if defined(_WIN32)
     "The file is created (or emptied) before any input is read, and written once\n"
-    "the input ends, as its header holds the length; FILE may be - for standard\n"
-    "output (con is the console, which takes no WAV). -- ends the options: a FILE\n"
-    "whose name starts with - is named after it, or as .\\-name.\n"
+    "the input ends, as its header holds the length; a file that holds anything\n"
+    "but a WAV file is refused and left as it is. FILE may be - for standard\n"
+    "output, but not the console. -- ends the options: a FILE whose name starts\n"
+    "with - is named after it, or as .\\-name.\n"
     "From the console, end the input with Ctrl-Z and Enter. Stopped while it reads\n"
     "(Ctrl-C, Ctrl-Break), it writes the samples read so far and ends as stopped.\n"
 #else
     "The file is created (or emptied) before any input is read, and written once\n"
-    "the input ends, as its header holds the length; FILE may be - for standard\n"
-    "output. -- ends the options: a FILE whose name starts with - is named after\n"
-    "it, or as ./-name.\n"
+    "the input ends, as its header holds the length; a file that holds anything\n"
+    "but a WAV file is refused and left as it is. FILE may be - for standard\n"
+    "output, but not a terminal. -- ends the options: a FILE whose name starts\n"
+    "with - is named after it, or as ./-name.\n"
     "From a terminal, end the input with Ctrl-D. Stopped while it reads (Ctrl-C,\n"
     "SIGTERM, SIGHUP), it writes the samples read so far and ends as stopped.\n"
 #endif
@@ -60,15 +70,6 @@ const char HELP[] =
     "See sonifex(1).\n";
 #endif
 
-// The output file, or standard output for "-", in binary.
-std::FILE* open_output(const char* path)
-{
-    if (std::strcmp(path, "-") != 0)
-        return fopen_name(path, true);
-    binary_stdout();
-    return stdout;
-}
-
 // The write error of the output, named as the user named it.
 int fail_to_write(const char* path, int error)
 {
@@ -77,6 +78,69 @@ int fail_to_write(const char* path, int error)
     else
         say(MSG_FILE_WRITE_ERROR, {path}, error);
     return 1;
+}
+
+// Why the output was not opened, said; the status.
+int refuse_output(const char* path, const wav_output& out)
+{
+    switch (out.opened) {
+    case WAV_OPENED:
+        break;
+    case WAV_CANNOT_OPEN:
+        say(MSG_FILE_OPEN_ERROR, {path}, out.error);
+        break;
+    case WAV_NOT_A_WAV:
+        say(MSG_NOT_A_WAV_FILE, {path});
+        break;
+    case WAV_IS_INPUT:
+        say(MSG_STDIN_IS_OUTPUT);
+        break;
+    case WAV_TO_A_TERMINAL:
+        say(MSG_WAV_TO_A_TERMINAL);
+        break;
+    }
+    return 1;
+}
+
+// The bytes that a bad value met, as a person reads them in the message:
+// printable ASCII as it is, any other byte as \xNN, so that every form of
+// the message stays valid text.
+struct shown_bytes {
+    char text[16];
+};
+
+shown_bytes shown(const sample_reading& r)
+{
+    shown_bytes s = {};
+    int at = 0;
+    for (int k = 0; k < r.met_count; k++) {
+        unsigned char b = r.met[k];
+        if (b >= 0x20 && b < 0x7F)
+            s.text[at++] = static_cast<char>(b);
+        else
+            at += std::snprintf(s.text + at, sizeof s.text - static_cast<std::size_t>(at), "\\x%02X", b);
+    }
+    return s;
+}
+
+// What stopped the reading, said; whether the values were read as asked.
+bool tell_reading(const sample_reading& r)
+{
+    switch (r.stop) {
+    case SAMPLES_AT_END:
+    case SAMPLES_INTERRUPTED:
+        return true;
+    case SAMPLES_AT_LIMIT:
+        say(MSG_SAMPLE_LIMIT);
+        return true;
+    case SAMPLES_AT_BAD_VALUE:
+        say(MSG_NOT_A_NUMBER, {decimal_of(r.line).text, decimal_of(r.column).text, shown(r).text});
+        return false;
+    case SAMPLES_AT_READ_ERROR:
+        say(MSG_STDIN_READ_ERROR, {}, r.error);
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,29 +163,32 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* path = argv[1];
-    std::FILE* out = open_output(path);
-    if (out == nullptr) {
-        say(MSG_FILE_OPEN_ERROR, {path}, errno);
-        return 1;
-    }
+    wav_output out = open_wav_output(path);
+    if (out.opened != WAV_OPENED)
+        return refuse_output(path, out);
 
     binary_stdin();
+    if (is_terminal(STDIN_FD) && is_terminal(STDERR_FD))
+        say(MSG_VALUES_FROM_A_TERMINAL);
     static unsigned char samples[MAX_SAMPLES];
-    bool input_failed = false;
     // Stopped while it reads, it keeps what it read: the file holds those
     // samples, and the run ends as the interruption would have ended it.
     catch_interruptions();
-    int count = read_samples(samples, stdin, &input_failed);
+    sample_reading reading = read_samples(samples, STDIN_FD);
     stop_catching_interruptions();
+    bool read_as_asked = tell_reading(reading);
 
-    write_wav_header(count, out);
-    std::fwrite(samples, 1, static_cast<std::size_t>(count), out);
-    int write_error = std::ferror(out) != 0 ? (errno != 0 ? errno : EIO) : 0;
-    if (std::fclose(out) != 0 && write_error == 0)
+    wav_header header;
+    write_wav_header(reading.count, &header);
+    int write_error = 0;
+    if (write_all(out.fd, header.bytes, header.length) != header.length ||
+        write_all(out.fd, samples, reading.count) != reading.count)
+        write_error = errno != 0 ? errno : EIO;
+    if (close(out.fd) != 0 && write_error == 0)
         write_error = errno != 0 ? errno : EIO;
     if (write_error != 0)
         return fail_to_write(path, write_error);
     if (interrupted())
         end_as_interrupted();
-    return input_failed ? 1 : 0;
+    return read_as_asked ? 0 : 1;
 }

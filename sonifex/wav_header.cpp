@@ -2,28 +2,29 @@
 // number least significant byte first.
 #include "sonifex/wav_header.h"
 
-void write_u32(std::uint32_t value, std::FILE* out)
+void write_u32(std::uint32_t value, wav_header* out)
 {
     for (int shift = 0; shift < 32; shift += 8)
-        std::putc(static_cast<int>((value >> shift) & 0xFFu), out);
+        out->bytes[out->length++] = static_cast<unsigned char>((value >> shift) & 0xFFu);
 }
 
 namespace {
 
-void write_u16(unsigned value, std::FILE* out)
+void write_u16(unsigned value, wav_header* out)
 {
-    std::putc(static_cast<int>(value & 0xFFu), out);
-    std::putc(static_cast<int>((value >> 8) & 0xFFu), out);
+    out->bytes[out->length++] = static_cast<unsigned char>(value & 0xFFu);
+    out->bytes[out->length++] = static_cast<unsigned char>((value >> 8) & 0xFFu);
 }
 
-void write_id(const char* id, std::FILE* out)
+void write_id(const char* id, wav_header* out)
 {
-    std::fwrite(id, 1, 4, out);
+    for (int k = 0; k < 4; k++)
+        out->bytes[out->length++] = static_cast<unsigned char>(id[k]);
 }
 
 }  // namespace
 
-void write_wav_header(int count, std::FILE* out)
+void write_wav_header(int count, wav_header* out)
 {
     const unsigned channels = 1;
     const unsigned bytes_per_frame = 1;

@@ -3,15 +3,20 @@
 #define SONIFEX_WAV_HEADER_H
 
 #include <cstdint>
-#include <cstdio>
 
 constexpr int SAMPLE_RATE = 8000;
 constexpr int WAV_HEADER_SIZE = 44;
 
+// The header's bytes, as they are written.
+struct wav_header {
+    unsigned char bytes[WAV_HEADER_SIZE] = {};
+    int length = 0;
+};
+
 // Four bytes, least significant first.
-void write_u32(std::uint32_t value, std::FILE* out);
+void write_u32(std::uint32_t value, wav_header* out);
 
 // The 44-byte header of a mono 8-bit PCM file of `count` samples.
-void write_wav_header(int count, std::FILE* out);
+void write_wav_header(int count, wav_header* out);
 
 #endif

@@ -13,17 +13,18 @@
 
 struct reference_reading {
     std::vector<unsigned char> samples;
-    bool failed;
-    long line;    // of the value that failed
-    long column;
-    std::size_t end;  // just after the last value read
+    bool failed = false;
+    long line = 1;    // of the value that failed
+    long column = 0;
+    std::vector<unsigned char> met;  // its bytes up to the one that is no digit
+    std::size_t end = 0;  // just after the last value read
 };
 
 inline reference_reading reference_samples(const unsigned char* data, std::size_t size)
 {
     auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     auto is_digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-    reference_reading r = {{}, false, 1, 0, 0};
+    reference_reading r;
     std::size_t line_start = 0;
     std::size_t i = 0;
     for (;;) {
@@ -44,6 +45,7 @@ inline reference_reading reference_samples(const unsigned char* data, std::size_
         if (!is_digit(data[i])) {
             r.failed = true;
             r.column = static_cast<long>(start - line_start + 1);
+            r.met.assign(data + start, data + i + 1);
             return r;
         }
         int value = 0;

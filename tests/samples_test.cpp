@@ -1,14 +1,16 @@
 // Every way of reading samples against the plain byte-at-a-time reading:
-// the same samples, the same failure and message, over input long enough
-// to cross many blocks and the reader's buffer edges.
+// the same samples, and the same stop at the same place, over input long
+// enough to cross many blocks and the reader's buffer edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
+#include "simd/block.h"
 #include "sonifex/reader.h"
 #include "sonifex/samples.h"
 #include "tests/host_ways.h"
@@ -23,61 +25,29 @@
 
 namespace {
 
-constexpr std::size_t BLOCK_BYTES = 64;  // the block of the vector ways
-
-// The input file of the running test, in the test's own folder (the
-// Windows tmpfile names files in a way that runs of the tests side by side
-// share): one file for all the inputs of a test, written over and cut to
-// size each time. Making a file for each input costs much, most of all
-// under Wine, and emptying one makes some file systems write it out.
-//
-// Standard error goes to a file of the test's too, for the same reason, and
-// each reading's messages are what it added to the file.
-std::FILE* input_stream = nullptr;
-std::FILE* error_stream = nullptr;
-int saved_stderr = -1;
+// The input file of the running test, in the test's own folder: one file
+// for all the inputs of a test, written over and cut to size each time.
+// Making a file for each input costs much, most of all under Wine, and
+// emptying one makes some file systems write it out.
+int input_fd = -1;
 
 class ReadSamples : public WorkDir {
 protected:
     void SetUp() override
     {
         WorkDir::SetUp();
-        input_stream = std::fopen("input.txt", "w+b");
-        error_stream = std::fopen("stderr.txt", "w+b");
-        ASSERT_NE(input_stream, nullptr);
-        ASSERT_NE(error_stream, nullptr);
-        std::fflush(stderr);
-        saved_stderr = dup(2);
-        dup2(fileno(error_stream), 2);
+        input_fd = open("input.txt", O_RDWR | O_CREAT | O_TRUNC | OPEN_BINARY, 0666);
+        ASSERT_GE(input_fd, 0);
     }
 
     void TearDown() override
     {
-        std::fflush(stderr);
-        dup2(saved_stderr, 2);
-        close(saved_stderr);
-        std::fclose(error_stream);
-        std::fclose(input_stream);
+        close(input_fd);
         WorkDir::TearDown();
     }
 };
 
-// What the call wrote to standard error.
-template <typename F>
-std::string stderr_of(F call)
-{
-    long start = std::ftell(error_stream);
-    call();
-    std::fflush(stderr);
-    std::fseek(error_stream, 0, SEEK_END);
-    long end = std::ftell(error_stream);
-    std::string caught(static_cast<std::size_t>(end - start), '\0');
-    std::fseek(error_stream, start, SEEK_SET);
-    std::size_t got = std::fread(&caught[0], 1, caught.size(), error_stream);
-    caught.resize(got);
-    std::fseek(error_stream, 0, SEEK_END);
-    return caught;
-}
+constexpr std::size_t BLOCK = SCAN_BLOCK;  // the block of the vector ways
 
 // Bytes after the sample array that no way may touch.
 constexpr std::size_t GUARD = 256;
@@ -85,24 +55,19 @@ constexpr unsigned char GUARD_BYTE = 0xA5;
 
 struct reading {
     std::vector<unsigned char> samples;
-    bool failed;
-    std::string message;
-    long position;  // where the input's descriptor stands afterwards, for whoever reads on
+    sample_reading result;
+    long long position;  // where the input's descriptor stands afterwards, for whoever reads on
 };
 
-std::FILE* input_file(const std::string& text)
+void put_input(const std::string& text)
 {
-    std::rewind(input_stream);
-    std::fwrite(text.data(), 1, text.size(), input_stream);
-    std::fflush(input_stream);
+    ASSERT_EQ(lseek(input_fd, 0, SEEK_SET), 0);
+    ASSERT_EQ(write(input_fd, text.data(), static_cast<unsigned>(text.size())), static_cast<long>(text.size()));
 #if defined(_WIN32)
-    bool cut = _chsize_s(_fileno(input_stream), static_cast<long long>(text.size())) == 0;
+    ASSERT_EQ(_chsize_s(input_fd, static_cast<long long>(text.size())), 0);
 #else
-    bool cut = ftruncate(fileno(input_stream), static_cast<off_t>(text.size())) == 0;
+    ASSERT_EQ(ftruncate(input_fd, static_cast<off_t>(text.size())), 0);
 #endif
-    EXPECT_TRUE(cut);
-    std::rewind(input_stream);
-    return input_stream;
 }
 
 // The readings to hold against the plain rules: the byte-at-a-time reading
@@ -120,60 +85,44 @@ std::vector<reader> readers()
     return all;
 }
 
-// Reads the open input from its start by one reader, into an array of exactly
+// Reads the input from its start by one reader, into an array of exactly
 // MAX_SAMPLES samples with guard bytes after it.
-reading read_by(const reader& r, std::FILE* in)
+reading read_by(const reader& r)
 {
     static std::vector<unsigned char> samples(MAX_SAMPLES + GUARD);
     std::fill(samples.begin() + MAX_SAMPLES, samples.end(), GUARD_BYTE);
-    std::rewind(in);
-    bool failed = false;
-    int count = 0;
-    std::string message = stderr_of([&] { count = r.read(samples.data(), in, &failed); });
-#if defined(_WIN32)
-    long position = static_cast<long>(_lseeki64(_fileno(in), 0, SEEK_CUR));
-#else
-    long position = static_cast<long>(lseek(fileno(in), 0, SEEK_CUR));
-#endif
-    for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;)
-        message.erase(at, 1);  // stderr is a text stream on Windows
+    lseek(input_fd, 0, SEEK_SET);
+    sample_reading result = r.read(samples.data(), input_fd);
+    long long position = static_cast<long long>(lseek(input_fd, 0, SEEK_CUR));
     for (std::size_t k = MAX_SAMPLES; k < samples.size(); k++)
         EXPECT_EQ(samples[k], GUARD_BYTE) << "a write past the sample array, " << k - MAX_SAMPLES << " bytes past it";
-    return {std::vector<unsigned char>(samples.begin(), samples.begin() + count), failed, message, position};
+    return {std::vector<unsigned char>(samples.begin(), samples.begin() + result.count), result, position};
 }
-
-// エラー　入力のL行C桁目が整数ではありません
-std::string bad_value_message(long line, long column)
-{
-    return "\x83\x47\x83\x89\x81\x5B\x81\x40\x93\xFC\x97\xCD\x82\xCC" + std::to_string(line) + "\x8D\x73" +
-           std::to_string(column) + "\x8C\x85\x96\xDA\x82\xAA\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8"
-           "\x82\xDC\x82\xB9\x82\xF1\n";
-}
-
-// 警告：入力データ数が最大値に達しました
-const std::string LIMIT_WARNING = "\x8C\x78\x8D\x90\x81\x46\x93\xFC\x97\xCD\x83\x66\x81\x5B\x83\x5E\x90\x94\x82\xAA"
-                                  "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x92\x42\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
 
 // Every way that this host can run reads the input as the plain reading
-// does: the same samples, failure and message; at the limit, the warning
-// and the input left right after the last value kept. Returns false at the
-// first way that does not, so that a loop of many inputs stops there.
+// does: the same samples, and where it stopped; at the limit, the input
+// left right after the last value kept. Returns false at the first way
+// that does not, so that a loop of many inputs stops there.
 bool every_way_reads_as(const std::string& text, const reference_reading& expected)
 {
-    std::string expected_message = expected.failed ? bad_value_message(expected.line, expected.column)
-                                   : expected.samples.size() == MAX_SAMPLES ? LIMIT_WARNING
-                                                                            : "";
-    std::FILE* in = input_file(text);
+    const sample_stop stop = expected.failed                              ? SAMPLES_AT_BAD_VALUE
+                             : expected.samples.size() == MAX_SAMPLES ? SAMPLES_AT_LIMIT
+                                                                      : SAMPLES_AT_END;
+    put_input(text);
     bool same = true;
     for (const reader& r : readers()) {
         SCOPED_TRACE(std::string("way ") + r.name);
-        reading got = read_by(r, in);
-        EXPECT_EQ(got.failed, expected.failed);
-        EXPECT_EQ(got.message, expected_message);
+        reading got = read_by(r);
+        EXPECT_EQ(got.result.stop, stop);
+        if (expected.failed) {
+            EXPECT_EQ(got.result.line, expected.line);
+            EXPECT_EQ(got.result.column, expected.column);
+            EXPECT_EQ(std::vector<unsigned char>(got.result.met, got.result.met + got.result.met_count), expected.met);
+        }
         EXPECT_EQ(got.samples.size(), expected.samples.size());
         EXPECT_TRUE(got.samples == expected.samples);
         if (expected.samples.size() == MAX_SAMPLES) {
-            EXPECT_EQ(got.position, static_cast<long>(expected.end));
+            EXPECT_EQ(got.position, static_cast<long long>(expected.end));
         }
         same = same && !testing::Test::HasFailure();
     }
@@ -277,7 +226,7 @@ TEST_F(ReadSamples, TheLimitAtEveryPlaceOfABlock)
         // White space in front changes only where the input stands at the end.
         reference_reading expected =
             reference_samples(reinterpret_cast<const unsigned char*>(values.data()), values.size());
-        for (std::size_t shift = 0; shift < BLOCK_BYTES; shift++) {
+        for (std::size_t shift = 0; shift < BLOCK; shift++) {
             SCOPED_TRACE("values of the form " + value + ", shifted by " + std::to_string(shift));
             if (!every_way_reads_as(std::string(shift, ' ') + values, expected))
                 return;
@@ -292,10 +241,10 @@ TEST_F(ReadSamples, TheLimitAtEveryPlaceOfABlock)
 TEST_F(ReadSamples, EveryByteAtEveryPlaceOfABlock)
 {
     std::string plain;
-    while (plain.size() < 8 * BLOCK_BYTES)
+    while (plain.size() < 8 * BLOCK)
         plain += "12 3 -45 +6 ";
     for (int byte = 0; byte < 256; byte++) {
-        for (std::size_t at = 4 * BLOCK_BYTES; at < 5 * BLOCK_BYTES; at++) {
+        for (std::size_t at = 4 * BLOCK; at < 5 * BLOCK; at++) {
             std::string input = plain;
             input[at] = static_cast<char>(byte);
             SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at));
@@ -314,7 +263,7 @@ TEST_F(ReadSamples, EveryByteAtEveryPlaceOfABlock)
 TEST_F(ReadSamples, ASignInTheLastByteOfABlock)
 {
     std::string tail;
-    while (tail.size() < 4 * BLOCK_BYTES)
+    while (tail.size() < 4 * BLOCK)
         tail += " 1 22";
     const std::vector<std::string> all = {"5" + tail, "12345678901" + tail, " 5" + tail, "x" + tail, "+5" + tail,
                                           "-" + tail, "\n5" + tail, ""};
@@ -322,9 +271,9 @@ TEST_F(ReadSamples, ASignInTheLastByteOfABlock)
     const struct {
         std::size_t base;
         const std::vector<std::string>& after;
-    } places[] = {{BLOCK_BYTES * 8, all}, {65536 - BLOCK_BYTES, fewer}};
+    } places[] = {{BLOCK * 8, all}, {65536 - BLOCK, fewer}};
     for (const auto& place : places) {
-        for (std::size_t at = place.base; at < place.base + BLOCK_BYTES; at++) {
+        for (std::size_t at = place.base; at < place.base + BLOCK; at++) {
             for (const char* sign : {"-", "+"}) {
                 for (const std::string& next : place.after) {
                     std::string input;

@@ -3,6 +3,7 @@ Python's wave module."""
 import os
 import random
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -30,8 +31,10 @@ def write_error(path):
     return sjis("エラー　ファイル") + path.encode() + sjis("に書き込めません\n")
 
 
-def bad_value(line, column):
-    return sjis(f"エラー　入力の{line}行{column}桁目が整数ではありません\n")
+def bad_value(line, column, met):
+    """The message of a value that is no number, at its line and column,
+    with the bytes it met shown (any byte but printable ASCII as \\xNN)."""
+    return sjis(f"エラー　入力の{line}行{column}桁目の「{met}」が整数ではありません\n")
 
 
 def wav(samples):
@@ -101,11 +104,73 @@ class Values(Workdir):
             self.assertEqual(w.getnframes(), 601)
             self.assertEqual(w.readframes(601), bytes(v % 256 for v in range(-300, 301)))
 
-    def test_an_existing_file_is_replaced(self):
+    def test_an_existing_wav_file_is_replaced(self):
+        for before in (wav(list(range(200))), b"RIFF\xff\xff\xff\xffWAVE", b""):
+            with self.subTest(before=before[:12]):
+                with open(self.out, "wb") as f:
+                    f.write(before)
+                result = self.convert(b"1 2 3")
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(self.written(), wav([1, 2, 3]))
+
+    def test_a_file_that_is_no_wav_file_is_left_as_it_is(self):
+        # the natural mistake: the values' file named where the output goes
+        refused = sjis("エラー　ファイル") + self.out.encode() + sjis(
+            "はWAVファイルではないので書き換えません（値は標準入力から読みます）\n")
+        for before in (b"1 2 3\n", b"RIFF", b"RIFF\x00\x00\x00\x00WAVX", b"x" * 5000):
+            with self.subTest(before=before[:12]):
+                with open(self.out, "wb") as f:
+                    f.write(before)
+                result = self.convert(b"4 5")
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", refused))
+                self.assertEqual(self.written(), before)
+
+    @posix_only
+    def test_a_file_that_cannot_be_read_is_no_wav_file(self):
+        # a file of mode 0200 holds what nobody can tell a WAV file by;
+        # root reads any file, so it runs as another user
+        if os.geteuid() != 0 or not hasattr(os, "setuid"):
+            self.skipTest("needs root, to run as another user")
+        os.chmod(self.tmp.name, 0o777)
         with open(self.out, "wb") as f:
-            f.write(b"x" * 5000)
-        self.convert(b"1 2 3")
-        self.assertEqual(self.written(), wav([1, 2, 3]))
+            f.write(wav([1]))
+        os.chmod(self.out, 0o622)
+        result = subprocess.run([common.PROGRAM, self.out], input=b"7", capture_output=True, timeout=60,
+                                user=65534)
+        self.assertEqual((result.returncode, result.stderr), (1, sjis("エラー　ファイル") + self.out.encode() + sjis(
+            "はWAVファイルではないので書き換えません（値は標準入力から読みます）\n")))
+        self.assertEqual(self.written(), wav([1]))
+
+    @posix_only
+    def test_what_was_opened_is_judged_not_its_name(self):
+        # /dev/stdout that is a regular file: refused when it holds text,
+        # written when the shell emptied it
+        notes = os.path.join(self.tmp.name, "notes.txt")
+        with open(notes, "wb") as f:
+            f.write(b"my notes\n")
+        with open(notes, "ab") as out:
+            result = subprocess.run([common.PROGRAM, "/dev/stdout"], input=b"1", stdout=out, stderr=subprocess.PIPE,
+                                    timeout=60)
+        self.assertEqual(result.returncode, 1)
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), b"my notes\n")
+        with open(notes, "wb") as out:
+            result = subprocess.run([common.PROGRAM, "/dev/stdout"], input=b"1", stdout=out, stderr=subprocess.PIPE,
+                                    timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), wav([1]))
+
+    def test_an_output_that_is_standard_input_is_refused(self):
+        for before in (b"1 2 3\n", wav([5, 6])):
+            with self.subTest(before=before[:12]):
+                with open(self.out, "wb") as f:
+                    f.write(before)
+                with open(self.out, "rb") as stdin:
+                    result = subprocess.run([common.PROGRAM, self.out], stdin=stdin, capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, common.fold(result.stderr)),
+                                 (1, sjis("エラー　標準入力は出力先と同じファイルです\n")))
+                self.assertEqual(self.written(), before)
 
     def test_a_japanese_file_name(self):
         self.assertEqual(run(["音.wav"], b"1 2", cwd=self.tmp.name).returncode, 0)
@@ -118,7 +183,7 @@ class Values(Workdir):
         # left as it was, and nothing is read
         notes = os.path.join(self.tmp.name, "-x")
         with open(notes, "wb") as f:
-            f.write(b"my notes\n")
+            f.write(wav([1]))
         for args in (["-x"], ["-v"], ["--hlep"], ["-x", "--"]):
             with self.subTest(args=args):
                 result = run(args, b"1 2 3", cwd=self.tmp.name)
@@ -126,7 +191,7 @@ class Values(Workdir):
                                  (1, b"", common.refused("sonifex", args[0], "使い方　sonifex [--] 出力ファイル名")))
                 self.assertEqual(sorted(os.listdir(self.tmp.name)), ["-x"])
         with open(notes, "rb") as f:
-            self.assertEqual(f.read(), b"my notes\n")
+            self.assertEqual(f.read(), wav([1]))
         for args, written in ((["--", "-x"], "-x"), (["./-x"], "-x"), (["--", "--"], "--")):
             with self.subTest(args=args):
                 result = run(args, b"9", cwd=self.tmp.name)
@@ -141,6 +206,80 @@ class Values(Workdir):
         result = run(["/dev/stdout"], b"1 2 3")
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, wav([1, 2, 3]))
+
+
+def shown_on(master):
+    """What a pseudo-terminal shows, read from its master side until the
+    other side has gone, each CR LF as a line end."""
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other end has gone
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown.replace(b"\r\n", b"\n")
+
+
+@posix_only
+class AtATerminal(Workdir):
+    """A terminal is no place for a WAV file, and values typed at one are
+    told how to end them."""
+
+    def test_standard_output_at_a_terminal_takes_no_wav(self):
+        import pty
+        master, slave = pty.openpty()
+        try:
+            result = subprocess.run([common.PROGRAM, "-"], input=b"1 2", stdout=slave, stderr=subprocess.PIPE,
+                                    timeout=60)
+            os.close(slave)
+            self.assertEqual((result.returncode, result.stderr),
+                             (1, sjis("エラー　WAVファイルは端末に書き出しません。ファイル名を指定してください\n")))
+            self.assertEqual(shown_on(master), b"")
+        finally:
+            os.close(master)
+
+    def test_values_typed_at_a_terminal_are_told_how_to_end(self):
+        import pty
+        master, slave = pty.openpty()
+        env = dict(os.environ, LANG="C.UTF-8")
+        env.pop("LC_ALL", None)
+        env.pop("SUITE_MESSAGES", None)
+        note = "sonifex: 値を端末から読みます。Ctrl-D で終わります\n".encode()
+        try:
+            proc = subprocess.Popen([common.PROGRAM, self.out], stdin=slave, stdout=subprocess.DEVNULL, stderr=slave,
+                                    env=env)
+            seen = []
+
+            def told():
+                if select.select([master], [], [], 0)[0]:
+                    seen.append(os.read(master, 4096))
+                return note.replace(b"\n", b"\r\n") in b"".join(seen) or proc.poll() is not None
+            common.wait_until(told, "the note, before it reads")  # told before it reads
+            seen = b"".join(seen)
+            os.write(master, b"1 2\n\x04")
+            self.assertEqual(proc.wait(timeout=60), 0)
+            os.close(slave)
+            self.assertEqual((seen + shown_on(master)).replace(b"\r\n", b"\n"), note + b"1 2\n")
+        finally:
+            os.close(master)
+        self.assertEqual(self.written(), wav([1, 2]))
+
+    def test_values_from_a_terminal_with_messages_elsewhere_are_not_told(self):
+        import pty
+        master, slave = pty.openpty()
+        try:
+            proc = subprocess.Popen([common.PROGRAM, self.out], stdin=slave, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            os.write(master, b"3\n\x04")
+            _, err = proc.communicate(timeout=60)
+            self.assertEqual((proc.returncode, err), (0, b""))
+        finally:
+            os.close(slave)
+            os.close(master)
+        self.assertEqual(self.written(), wav([3]))
 
 
 def mixed_values(rng, count):
@@ -184,7 +323,7 @@ class Layouts(Workdir):
         lines = data.split(b"\n")
         line, column = len(lines), len(lines[-1])
         result = self.convert(data)
-        self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+        self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column, "x")))
         self.assertEqual(self.written(), wav(samples + [12, 7]))
 
 
@@ -235,26 +374,29 @@ class Arguments(Workdir):
 
 
 class BadInput(Workdir):
-    # (input, samples before the fault, line, column of the failed value)
+    # (input, samples before the fault, line, column of the failed value,
+    # the bytes it met as the message shows them)
     CASES = [
-        (b"1 2 x 3", [1, 2], 1, 5),
-        (b"1,2", [1], 1, 2),
-        (b"1.5", [1], 1, 2),
-        (b"10\n20\n 3a", [10, 20, 3], 3, 3),
-        (b"1\r\n2\r\n-x", [1, 2], 3, 1),
-        (b"5 - 6", [5], 1, 3),
-        (b"++5", [], 1, 1),
-        (b"1 \x82\x50", [1], 1, 3),          # a full-width digit
-        (b"\x81\x40" b"1", [], 1, 1),        # a full-width space is no white space
-        (b"7\x00", [7], 1, 2),
-        (b"1 2\x1A3", [1, 2], 1, 4),          # no end of input, on Windows too
+        (b"1 2 x 3", [1, 2], 1, 5, "x"),
+        (b"1,2", [1], 1, 2, ","),
+        (b"1.5", [1], 1, 2, "."),
+        (b"10\n20\n 3a", [10, 20, 3], 3, 3, "a"),
+        (b"1\r\n2\r\n-x", [1, 2], 3, 1, "-x"),
+        (b"5 - 6", [5], 1, 3, "- "),
+        (b"5 -\n6", [5], 1, 3, "-\\x0A"),
+        (b"++5", [], 1, 1, "++"),
+        (b"1 \x82\x50", [1], 1, 3, "\\x82"),          # a full-width digit
+        (b"\x81\x40" b"1", [], 1, 1, "\\x81"),        # a full-width space is no white space
+        (b"7\x00", [7], 1, 2, "\\x00"),
+        (b"1 2\x1A3", [1, 2], 1, 4, "\\x1A"),          # no end of input, on Windows too
+        (b"1 \\", [1], 1, 3, "\\"),                   # a backslash as it is
     ]
 
     def test_the_samples_before_the_fault_and_an_error(self):
-        for data, samples, line, column in self.CASES:
+        for data, samples, line, column, met in self.CASES:
             with self.subTest(data=data):
                 result = self.convert(data)
-                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column, met)))
                 self.assertEqual(self.written(), wav(samples))
 
     @posix_only
@@ -274,14 +416,14 @@ class BadInput(Workdir):
     # (what comes before, the bad stretch): a fault deep inside long plain
     # input, where values are read a block at a time
     DEEP = [
-        ("a bad byte after thousands of plain values", b"1 " * 5000 + b"23 " * 3000, b"x 4"),
-        ("after a line end deep in plain input", b"1 " * 5000 + b"\n" + b"22 " * 3333, b"-x"),
-        ("after CR LF line ends", b"9\r\n" * 20000, b"9,9"),
-        ("a full-width digit after long numbers", b"123456789012345 " * 2000, b"\x82\x50"),
+        ("a bad byte after thousands of plain values", b"1 " * 5000 + b"23 " * 3000, b"x 4", "x"),
+        ("after a line end deep in plain input", b"1 " * 5000 + b"\n" + b"22 " * 3333, b"-x", "-x"),
+        ("after CR LF line ends", b"9\r\n" * 20000, b"9,9", ","),
+        ("a full-width digit after long numbers", b"123456789012345 " * 2000, b"\x82\x50", "\\x82"),
     ]
 
     def test_a_fault_deep_inside_plain_input(self):
-        for name, before, bad in self.DEEP:
+        for name, before, bad, met in self.DEEP:
             with self.subTest(name):
                 values = [int(v) % 256 for v in before.split()]
                 if bad.startswith(b"9,"):
@@ -289,7 +431,7 @@ class BadInput(Workdir):
                 lines = before.split(b"\n")
                 line, column = len(lines), len(lines[-1]) + 1 + (1 if bad.startswith(b"9,") else 0)
                 result = self.convert(before + bad)
-                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column)))
+                self.assertEqual((result.returncode, result.stderr), (1, bad_value(line, column, met)))
                 self.assertEqual(self.written(), wav(values))
 
 
@@ -431,7 +573,7 @@ class Faults(Workdir):
     def test_each_message_is_one_write(self):
         missing = os.path.join(self.tmp.name, "no", "x.wav")
         cases = [
-            ([self.out], b"1 2 x", bad_value(1, 5)),
+            ([self.out], b"1 2 x", bad_value(1, 5, "x")),
             ([self.out], LIMIT_INPUT, LIMIT_WARNING),
             ([missing], b"", open_error(missing)),
             ([], b"", USAGE),
