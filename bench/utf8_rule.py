@@ -1,11 +1,14 @@
-"""The rule that tells a line of UTF-8 from Shift-JIS, measured on real
-Japanese text: the Japanese man pages and message catalogs of Debian's
-packages (apt-get download needs no root for the package files), each
-line as it is (UTF-8) and converted with iconv -c -f UTF-8 -t CP932; and
-generated Shift-JIS, every pair that a level-1 or level-2 kanji can be
-followed by each of 、 。 ア ン ヴ ー Ａ ｚ ０ ９, one a line. The rule should
-take no Shift-JIS line for UTF-8, and every UTF-8 line of two or more
-Japanese characters.
+"""The rule that tells a line of UTF-8 from Shift-JIS, measured on three
+named sets:
+  1. the Shift-JIS lines of the Japanese man pages and message catalogs of
+     Debian's packages (apt-get download needs no root for the package
+     files), each line converted from UTF-8 as iconv -c would: none should
+     be taken for UTF-8;
+  2. every string of two or of three code page 932 kana or kanji whose
+     bytes are also valid UTF-8, made by utf8_rule --generated: at least
+     99% should be taken for Shift-JIS;
+  3. the UTF-8 lines of the same texts that hold a Japanese character
+     (kana, kanji, half-width katakana): at least 99% should be caught.
 
 Usage: utf8_rule.py BIN_DIR (the folder of utf8_rule, built by the bench
 preset)."""
@@ -22,7 +25,13 @@ PACKAGES = ["manpages-ja", "manpages-ja-dev", "coreutils", "tar", "grep", "sed",
 
 
 def japanese(line):
-    return sum(1 for c in line if 0x3000 <= ord(c) <= 0x9FFF)
+    return sum(1 for c in line if 0x3000 <= ord(c) <= 0x9FFF or 0xF900 <= ord(c) <= 0xFAFF or
+               0xFF61 <= ord(c) <= 0xFF9F)
+
+
+def shift_jis(line):
+    """The line in code page 932, what has no form left out (iconv -c)."""
+    return b"".join(c.encode("cp932") for c in line if c.encode("cp932", errors="ignore"))
 
 
 def texts(folder):
@@ -43,19 +52,6 @@ def texts(folder):
     return [line for line in lines if japanese(line) > 0]
 
 
-def generated():
-    after = [c.encode("cp932") for c in "、。アンヴーＡｚ０９"]
-    for a in list(range(0x88, 0xA0)) + list(range(0xE0, 0xEB)):
-        for b in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
-            try:
-                kanji = bytes([a, b]).decode("cp932")
-            except UnicodeDecodeError:
-                continue
-            if 0x4E00 <= ord(kanji) <= 0x9FFF:
-                for x in after:
-                    yield bytes([a, b]) + x
-
-
 def measure(rule, name, data, show=False):
     """The rule on the lines of `data`; with `show`, the first few lines it
     takes, which it should not."""
@@ -71,13 +67,12 @@ def main():
         lines = texts(folder)
     if not lines:
         sys.exit("no Japanese text: apt-get download found none of " + " ".join(PACKAGES))
-    utf8 = "\n".join(lines).encode("utf-8") + b"\n"
-    two = "\n".join(line for line in lines if japanese(line) >= 2).encode("utf-8") + b"\n"
-    converted = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", "CP932"], input=utf8, capture_output=True).stdout
-    measure(rule, "the texts in Shift-JIS (none should be taken)", converted, show=True)
-    measure(rule, "generated kanji pairs in Shift-JIS (none should be)", b"\n".join(generated()) + b"\n", show=True)
-    measure(rule, "the texts' lines of two or more Japanese characters in UTF-8 (all should be)", two)
-    measure(rule, "all their lines in UTF-8", utf8)
+    measure(rule, "1. the texts' lines in Shift-JIS (none should be taken)",
+            b"\n".join(shift_jis(line) for line in lines) + b"\n", show=True)
+    print("2. generated kana and kanji in Shift-JIS that are valid UTF-8 (at least 99% should not be taken):")
+    subprocess.run([rule, "--generated"], check=True)
+    measure(rule, "3. the texts' lines in UTF-8 (at least 99% should be taken)",
+            "\n".join(lines).encode("utf-8") + b"\n")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "convert/cp932.h"
+
 namespace sj {
 
 // Each is the Shift-JIS encoding of the text in its comment.
@@ -36,6 +38,27 @@ const std::string MARU = "\x81\x42";  // 。
 const std::string COMMA = "\x81\x43";  // ，
 const std::string TOUTEN = "\x81\x41";  // 、
 const std::string KAGI = "\x81\x76";  // 」
+
+// The Shift-JIS (code page 932) bytes of a text written in UTF-8, through
+// the suite's mapping; a character without a form is left out.
+inline std::string sjis(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        unsigned point = more == 0 ? lead : lead & (0x3Fu >> more);
+        for (int k = 1; k <= more; k++)
+            point = point << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(more) + 1;
+        unsigned code = cp932_code_of(point);
+        if (code > 0xFF)
+            out += static_cast<char>(code >> 8);
+        if (code != 0 || point == 0)
+            out += static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
 
 // s, `times` times over.
 inline std::string repeat(const std::string& s, int times)

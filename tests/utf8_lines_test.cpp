@@ -30,22 +30,30 @@ TEST(Utf8Lines, WhichLinesLookLikeUtf8)
         std::string line;
         bool looks;
     } cases[] = {
-        {"kanji and kana in UTF-8", "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\xA7\xE3\x81\x99", true},  // 漢字です
-        {"the same in Shift-JIS", KANJI + DESU, false},
+        {"kanji and kana in UTF-8", "漢字です", true},
+        {"the same in Shift-JIS", sjis("漢字です"), false},
         {"ASCII", "plain text, 2026", false},
-        {"UTF-8 of no kana or kanji", "caf\xC3\xA9 \xE2\x80\x93 na\xC3\xAFve", false},  // café – naïve
-        {"half-width katakana in Shift-JIS, valid UTF-8", "\xCA\xB2", false},               // ﾊｲ
-        {"a rare kanji pair in Shift-JIS, valid UTF-8", "\xE0\xA0\x89\x40", false},
-        {"kanji that all begin with E7 to E9", "\xE7\xB7\x91\xE8\x89\xB2\xE8\x9B\x99\xE9\x9D\x92", true},  // 緑色蛙青
-        {"one Japanese character in UTF-8, which may be Shift-JIS", "\xE3\x81\x82", false},                     // あ
-        {"a level-2 kanji and a mark in Shift-JIS, valid UTF-8", "\xE3\x81\x81\x42", false},                  // 縺。 as ぁB
-        {"two of them in one line, which real text almost never is", "\xE3\x81\x81\x42\xE3\x81\x81\x42", true},
-        {"kana in UTF-8 with one byte of Shift-JIS", "\xE3\x81\x82\xE3\x81\x84\x82\xA0", false},
-        {"a sequence cut short", "\xE3\x81\x82\xE3\x81\x84\xE3\x81", false},
-        {"an overlong form", "\xE3\x81\x82\xE3\x81\x84\xE0\x80\x80", false},
-        {"a surrogate", "\xE3\x81\x82\xE3\x81\x84\xED\xA0\x80", false},
-        {"kana in UTF-8 after CR LF text", "abc\r", false},
-        {"kana in UTF-8, CR LF line end", "\xE3\x81\x82\xE3\x81\x84\r", true},
+        {"UTF-8 of no Japanese character", "café – naïve", false},
+        {"English in UTF-8 quotes", "“hello”", false},
+        {"half-width katakana and a kanji in UTF-8", "ﾃﾞｰﾀ型", true},
+        {"a kanji among ASCII in UTF-8", "%s: %d 行:", true},
+        {"one kanji in UTF-8, which is a kanji and a half-width katakana in Shift-JIS", "図", true},
+        {"one hiragana in UTF-8", "あ", true},
+        {"kanji whose UTF-8 begins with E9", "\xE9\x95\xB7\xE9\x95\xB7", true},  // 長長
+        {"half-width katakana in Shift-JIS, valid UTF-8", "\xCA\xB2", false},  // ﾊｲ
+        // Shift-JIS that is valid UTF-8 too: the hiragana ゅゆょよらりる have
+        // second bytes E3 to E9, and some kanji pairs read as kanji
+        {"a level-2 kanji and hiragana in Shift-JIS", sjis("辷らす"), false},
+        {"kanji, a comma, kanji in Shift-JIS", sjis("莉子,莉絵"), false},
+        {"kanji, a blank, kanji in Shift-JIS", sjis("閾値 閾値"), false},
+        {"rare kanji pairs in Shift-JIS", sjis("羚羊 茫洋"), false},
+        {"a rare kanji pair in Shift-JIS", "\xE0\xA0\x89\x40", false},
+        {"kana in UTF-8 with one byte of Shift-JIS", "あい\x82\xA0", false},
+        {"a sequence cut short", "あい\xE3\x81", false},
+        {"an overlong form", "あい\xE0\x80\x80", false},
+        {"a surrogate", "あい\xED\xA0\x80", false},
+        {"CR LF text", "abc\r", false},
+        {"kana in UTF-8, CR LF line end", "あい\r", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +109,7 @@ TEST(Utf8Lines, NoKanjiBeforeAnotherCharacterIsTakenForUtf8)
 TEST(Utf8Lines, ALineSoFar)
 {
     utf8_watch w;
-    const std::string part = "\xE6\xBC\xA2\xE5\xAD";  // 漢 and half of 字, a sequence cut off taken as whole
+    const std::string part = "漢字\xE5\xAD";  // and half of a third, left out
     watch_utf8(&w, reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
     EXPECT_TRUE(line_so_far_looks_utf8(&w));
     EXPECT_EQ(w.found, 0);
