@@ -1,29 +1,28 @@
 // Each text of the catalog in its two encodings: as written, in UTF-8, and
 // in Shift-JIS, made from it here when the programs are built, a character
-// at a time through the table of the characters that the texts use.
+// at a time through the suite's one mapping of code page 932.
 #include "messages/catalog.h"
 
 #include <cstddef>
 
-#include "messages/sjis_table.h"
+#include "convert/cp932.h"
 
 // Not constexpr, and never defined: reached while a text is converted, it
 // stops the build, and the compiler's note names the character's code
 // point.
-unsigned char character_missing_from_the_table(unsigned code_point);
+unsigned character_without_a_form(unsigned code_point);
 
 namespace {
 
 static_assert(static_cast<unsigned char>("あ"[0]) == 0xE3 && static_cast<unsigned char>("あ"[2]) == 0x82,
               "the compiler keeps the texts in UTF-8");
 
-constexpr const sjis_character& sjis_character_of(unsigned code_point)
+// Every character of a text has its form in code page 932, a pair of bytes
+// beyond ASCII (no text uses half-width katakana).
+constexpr unsigned sjis_code_of(unsigned code_point)
 {
-    for (const sjis_character& c : SJIS_CHARACTERS) {
-        if (c.code_point == code_point)
-            return c;
-    }
-    return SJIS_CHARACTERS[character_missing_from_the_table(code_point)];
+    const unsigned code = cp932_code_of(code_point);
+    return code > 0xFF ? code : character_without_a_form(code_point);
 }
 
 // A sequence of two to four bytes, the texts being valid UTF-8.
@@ -54,9 +53,9 @@ constexpr sjis_text<N> sjis_of(const char (&text)[N])
             out.bytes[o++] = text[i++];
             continue;
         }
-        const sjis_character& c = sjis_character_of(code_point_at(text, &i));
-        out.bytes[o++] = static_cast<char>(c.first);
-        out.bytes[o++] = static_cast<char>(c.second);
+        const unsigned code = sjis_code_of(code_point_at(text, &i));
+        out.bytes[o++] = static_cast<char>(code >> 8);
+        out.bytes[o++] = static_cast<char>(code & 0xFF);
     }
     return out;
 }

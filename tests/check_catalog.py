@@ -1,8 +1,8 @@
-"""The message catalog against what is made from it and what tells of it:
-every character of its texts has its row in the table of Shift-JIS bytes,
-each row as code page 932 has it; each man page's DIAGNOSTICS lists the
-messages of its program, each with its English; the README's tables of
-messages hold no message but the catalog's, and every message of it.
+"""The message catalog against what tells of it: each man page's
+DIAGNOSTICS lists the messages of its program, each with its English; the
+README's tables of messages hold no message but the catalog's, and every
+message of it. (Every character of the texts has a form in code page 932,
+or the programs do not build.)
 
 Arguments: the C++ compiler (its preprocessor reads the catalog as the
 build does), the top of the source tree."""
@@ -33,14 +33,6 @@ def catalog(windows=False):
         messages.append((name, kind, ast.literal_eval(programs).split(), ast.literal_eval(text),
                          ast.literal_eval(english)))
     return messages
-
-
-def table():
-    """The rows of the table: {code point: bytes}, in their order."""
-    with open(os.path.join(SOURCE, "messages", "sjis_table.h"), encoding="utf-8") as f:
-        text = f.read()
-    return [(int(cp, 16), bytes([int(a, 16), int(b, 16)]))
-            for cp, a, b in re.findall(r"\{0x([0-9A-F]+), 0x([0-9A-F]{2}), 0x([0-9A-F]{2})\}", text)]
 
 
 def with_gaps(text):
@@ -77,24 +69,6 @@ def man_diagnostics(program):
     lines = section.split("\n")
     listed = [roff_text(lines[k + 1]) for k, line in enumerate(lines) if line == ".TP"]
     return listed, roff_text(" ".join(lines))
-
-
-class Table(unittest.TestCase):
-    def test_every_character_has_its_row_as_code_page_932_has_it(self):
-        rows = table()
-        self.assertEqual([cp for cp, _ in rows], sorted(set(cp for cp, _ in rows)), "in ascending order, once each")
-        for cp, sjis in rows:
-            self.assertEqual(chr(cp).encode("cp932"), sjis, f"U+{cp:04X}")
-        used = set()
-        for windows in (False, True):
-            for _, _, _, text, _ in catalog(windows):
-                used |= {ord(c) for c in text if ord(c) >= 0x80}
-        have = {cp for cp, _ in rows}
-        missing = sorted(used - have)
-        self.assertEqual(missing, [], "rows to add: " + " ".join(
-            f"{{0x{cp:04X}, 0x{chr(cp).encode('cp932')[0]:02X}, 0x{chr(cp).encode('cp932')[1]:02X}}},  // {chr(cp)}"
-            for cp in missing))
-        self.assertEqual(sorted(have - used), [], "rows that no text uses")
 
 
 class ManPages(unittest.TestCase):
