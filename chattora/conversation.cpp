@@ -6,8 +6,14 @@
 // seeded the same way every run, so a run's transcript follows from the
 // corpus file at its start.
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "chattora/chattora.h"
 #include "chattora/morpheme_file.h"
@@ -15,8 +21,11 @@
 #include "chattora/random_choice.h"
 #include "chattora/sentence_walk.h"
 #include "chattora/start_word.h"
+#include "chattora/transcript.h"
 #include "cli/command_line.h"
+#include "cli/command_messages.h"
 #include "messages/messages.h"
+#include "os/file_io.h"
 #include "os/held_signals.h"
 #include "os/std_streams.h"
 
@@ -27,11 +36,11 @@ constexpr int UTTERANCE_COUNT = 20;
 const unsigned char SEED_SENTENCE[] =
     "\x90\x6C\x8D\x48\x96\xB3\x94\x5C\x82\xF0\x90\x6C\x8D\x48\x90\x6C\x8A\x69"
     "\x82\xC9\x8F\xB8\x89\xD8\x82\xB3\x82\xB9\x82\xE6\x82\xA4\x81\x44";
-const char PERSONA[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46";  // ぽにの：
-const char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xCE\x81\x60\x82\xA2\n";  // ぽにの：ばいば～い
+const unsigned char PERSONA[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46";  // ぽにの：
+const unsigned char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\xA2\x82\xCE\x81\x60\x82\xA2";  // ぽにの：ばいば～い
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: chattora\n"
+    "Usage: chattora [--no-utf8-check]\n"
     "A program that talks to itself. Twenty times over it appends what it said\n"
     "last to the corpus file morph.txt in the working directory (creating it),\n"
     "reads the whole file back as its model and says something new, starting from\n"
@@ -43,9 +52,12 @@ const char HELP[] =
     "Seed a corpus from your own text with morphcut(1).\n"
 #endif
     "\n"
-    "  --help       print this help and exit (as the only argument)\n"
-    "  --version    print the version and exit\n"
-    "Any other argument is refused: nothing is read or written.\n"
+    "  --no-utf8-check  take every line of morph.txt as Shift-JIS: none is refused\n"
+    "               as UTF-8\n"
+    "  --help       print this help and exit (alone)\n"
+    "  --version    print the version and exit (alone)\n"
+    "Any other argument is refused: nothing is read or written. So is a morph.txt\n"
+    "that holds a line of UTF-8, and a standard output or error that is morph.txt.\n"
     "\n"
 #if defined(_WIN32)
     "The transcript and morph.txt are Shift-JIS (code page 932) text: in cmd, run\n"
@@ -64,24 +76,59 @@ const char HELP[] =
     "See chattora(1).\n";
 #endif
 
-// Each line goes out as soon as it is complete, so a broken output stops the
-// run before it adds more to the corpus.
-void finish_line()
+// The options, by their rows.
+enum option_id { OPTION_NO_UTF8_CHECK, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--no-utf8-check"}};
+
+// What went wrong with the corpus, said, and the end of the run.
+[[noreturn]] void fail_on_corpus(const char* corpus, const corpus_report& r)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
+    switch (r.trouble) {
+    case TROUBLE_NONE:
+        break;
+    case TROUBLE_APPEND:
+        fail(MSG_FILE_APPEND_ERROR, {corpus}, r.error);
+    case TROUBLE_READ:
+        fail(MSG_FILE_READ_ERROR, {corpus}, r.error);
+    case TROUBLE_MISSING:
+        fail(MSG_FILE_MISSING, {corpus});
+    case TROUBLE_LOCK:
+        fail(MSG_FILE_LOCK_ERROR, {corpus});
+    case TROUBLE_WRITE:
+        fail(MSG_FILE_WRITE_ERROR, {corpus}, r.error);
+    }
+    std::exit(1);
 }
 
-// The argument that a command line of more than the program's name is
-// refused for: the first that is not --help or --version, which only come
-// alone.
-const char* refused_argument(int argc, char** argv)
+// A load that did not go through ends the run, and so does a line of
+// UTF-8 among the lines it read: text never converted to Shift-JIS, which
+// the run would learn from as nonsense and add to.
+void judge_load(const char* corpus, const load_report& r)
 {
-    for (int k = 1; k < argc; k++) {
-        if (std::strcmp(argv[k], "--help") != 0 && std::strcmp(argv[k], "--version") != 0)
-            return argv[k];
-    }
-    return argv[1];
+    if (r.corpus.trouble != TROUBLE_NONE)
+        fail_on_corpus(corpus, r.corpus);
+    if (r.utf8_line != 0)
+        fail(MSG_UTF8_CORPUS_REFUSED, {corpus, decimal_of(r.utf8_line).text});
+}
+
+// A transcript written into the corpus would be learned from, and its
+// appends would be written over: standard output that is the corpus is
+// refused before anything is written, and so is standard error, where not
+// even that message may go.
+void refuse_an_output_that_is_the_corpus(const char* corpus, const file_identity& file)
+{
+    if (same_file(identity_of(STDERR_FD), file))
+        std::exit(1);
+    if (same_file(identity_of(STDOUT_FD), file))
+        fail(MSG_OUTPUT_IS_CORPUS, {corpus});
+}
+
+// The end of a line of the transcript; a broken output stops the run
+// before it adds more to the corpus.
+void finish_line(transcript* out)
+{
+    if (!end_transcript_line(out))
+        fail(MSG_STDOUT_WRITE_ERROR, {}, out->error);
 }
 
 }  // namespace
@@ -91,37 +138,53 @@ int main(int argc, char** argv)
     int closed = prepare_std_streams();
     start_messages("chattora");
     start_held_signals();
-    int answered = answer_help_or_version(argc, argv, "chattora", HELP);
+    const command_line command = read_command_line(argc, argv, OPTIONS, OPTION_COUNT);
+    int answered = answer_command_line(command, "chattora", HELP, MSG_USAGE_CHATTORA);
     if (answered >= 0)
         return answered;
-    if (argc != 1) {  // a typo must not grow the corpus
-        say_refused_argument(refused_argument(argc, argv), MSG_USAGE_CHATTORA);
+    if (command.operand_count > 0) {  // a typo must not grow the corpus
+        say_refused_argument(command.operands[0], MSG_USAGE_CHATTORA);
         return 1;
     }
+    const bool look_for_utf8 = !command.options[OPTION_NO_UTF8_CHECK].given;
+    const char* corpus = MORPHEME_FILE;
 
     // A transcript that cannot be written must not grow the corpus, nor a
-    // corpus that cannot be read.
+    // corpus that cannot be read, or that is spoiled.
     if (closed & STDOUT_CLOSED)
         fail(MSG_STDOUT_WRITE_ERROR, {}, EBADF);
+    binary_stdout();  // the line ends written are the host's already
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];
     static pair_table table;
-    check_pair_table(&table);
+    static transcript out;
+    const load_report before = check_pair_table(&table, corpus, look_for_utf8);
+    refuse_an_output_that_is_the_corpus(corpus, before.file);
+    judge_load(corpus, before);
 
     seed_random(RANDOM_SEED);
     std::memcpy(text, SEED_SENTENCE, sizeof SEED_SENTENCE);
+    bool limit_told = false;  // every load past the limit uses the same first pairs: once is enough
     for (int pass = 0; pass < UTTERANCE_COUNT; pass++) {
-        append_morphemes(text, table.loaded.end);
-        load_pair_table(&table);
-        std::fputs(PERSONA, stdout);
+        corpus_report appended = append_morphemes(corpus, text, table.loaded.end);
+        if (appended.trouble != TROUBLE_NONE)
+            fail_on_corpus(corpus, appended);
+        const load_report loaded = load_pair_table(&table, corpus, look_for_utf8);
+        judge_load(corpus, loaded);
+        if (loaded.count == MAX_PAIRS && !limit_told) {
+            say(MSG_PAIR_LIMIT, {decimal_of(MAX_PAIRS).text});
+            limit_told = true;
+        }
+        put_transcript(&out, PERSONA, sizeof PERSONA - 1);
         choose_start_word(start_word, text);
         std::memset(text, 0, TEXT_SIZE);
-        generate_sentence(start_word, &table, text);
-        finish_line();
+        if (generate_sentence(start_word, &table, text, &out))
+            say(MSG_ENDLESS_WALK);
+        finish_line(&out);
     }
-    std::fputs(FAREWELL, stdout);
-    finish_line();
-    if (std::fclose(stdout) != 0)
+    put_transcript(&out, FAREWELL, sizeof FAREWELL - 1);
+    finish_line(&out);
+    if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return 0;
 }

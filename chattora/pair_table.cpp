@@ -22,9 +22,7 @@
 
 #include <fcntl.h>
 
-#include "chattora/morpheme_file.h"
 #include "corpus/corpus_file.h"
-#include "messages/messages.h"
 #include "scan/line_marks.h"
 #include "scan/utf8_lines.h"
 
@@ -40,20 +38,26 @@ static_assert(FILE_CAPACITY >= (MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_B
 
 // The part of the file read so far, in the table's buffer.
 struct reading {
-    int fd;
+    int fd = -1;
     file_identity file;
-    long long size;  // the file's size when it was opened; -1 for a device
-    int end;         // bytes in the buffer
-    bool over;       // the end of the file: nothing more comes
+    long long size = -1;  // the file's size when it was opened; -1 for a device
+    int end = 0;          // bytes in the buffer
+    bool over = false;    // the end of the file: nothing more comes
+    int error = 0;        // the errno of a read that failed, which ended the reading
 };
 
-// Some bytes of the file; 0 at its end. A read error ends the run: a model
-// learned from part of the file would be taken for the whole.
-int read_some(int fd, unsigned char* to, int count)
+// Some bytes of the file; 0 at its end, and after a read error, which ends
+// the reading: the run must not learn from part of the file as if it were
+// the whole, and its main ends it.
+int read_some(reading* r, unsigned char* to, int count)
 {
-    int got = static_cast<int>(read(fd, to, static_cast<unsigned>(count)));
-    if (got < 0)
-        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);
+    if (r->error != 0)
+        return 0;
+    int got = static_cast<int>(read(r->fd, to, static_cast<unsigned>(count)));
+    if (got < 0) {
+        r->error = errno != 0 ? errno : EIO;
+        return 0;
+    }
     return got;
 }
 
@@ -74,7 +78,7 @@ void read_ahead(load_memory* m, reading* r, int at)
 {
     while (!r->over && r->end - at < SCAN_BLOCK) {
         int want = next_read(r);
-        int got = want > 0 ? read_some(r->fd, m->file + r->end, want) : 0;
+        int got = want > 0 ? read_some(r, m->file + r->end, want) : 0;
         if (got == 0)
             r->over = true;
         else
@@ -90,7 +94,7 @@ bool same_beginning(load_memory* m, reading* r)
     static unsigned char block[READ_BLOCK];
     while (r->end < m->stable.bytes) {
         int want = next_read(r);
-        int got = want > 0 ? read_some(r->fd, block, want) : 0;
+        int got = want > 0 ? read_some(r, block, want) : 0;
         int old = m->stable.bytes - r->end < got ? m->stable.bytes - r->end : got;
         if (got == 0 || std::memcmp(block, m->file + r->end, static_cast<std::size_t>(old)) != 0)
             return false;
@@ -138,7 +142,7 @@ void keep_stable(pair_table* t, const parse_point* p)
 void look_at_line(pair_table* t, int start, int end, long long line)
 {
     load_memory* m = &t->loaded;
-    if (m->utf8_line == 0 && line_looks_utf8(m->file + start, end - start))
+    if (m->looks_for_utf8 && m->utf8_line == 0 && line_looks_utf8(m->file + start, end - start))
         m->utf8_line = line;
 }
 
@@ -270,25 +274,28 @@ void start_afresh(pair_table* t)
     t->loaded.utf8_line = 0;
 }
 
-// A corpus that is not there is missing; one that is but cannot be read
-// is said so, with the reason.
-reading open_or_fail()
+// The corpus opened for reading: one that is not there is missing; one
+// that is but cannot be read is said so, with the reason.
+reading open_corpus_to_read(const char* corpus, corpus_report* report)
 {
-    opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
-    if (c.fd < 0 && c.held)
-        fail(MSG_FILE_LOCK_ERROR, {MORPHEME_FILE});
-    if (c.fd < 0 && c.error == ENOENT)
-        fail(MSG_FILE_MISSING, {MORPHEME_FILE});
-    if (c.fd < 0)
-        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, c.error);
-    return {c.fd, c.identity, c.size, 0, false};
+    opened_corpus c = open_corpus(corpus, O_RDONLY);
+    reading r;
+    if (c.fd < 0) {
+        report->trouble = c.held ? TROUBLE_LOCK : c.error == ENOENT ? TROUBLE_MISSING : TROUBLE_READ;
+        report->error = c.error;
+        return r;
+    }
+    r.fd = c.fd;
+    r.file = c.identity;
+    r.size = c.size;
+    return r;
 }
 
 // Back to the start of the file, for a load from nothing.
 void read_again(reading* r)
 {
     if (lseek(r->fd, 0, SEEK_SET) != 0)
-        fail(MSG_FILE_READ_ERROR, {MORPHEME_FILE}, errno);
+        r->error = errno != 0 ? errno : EIO;
     r->end = 0;
     r->over = false;
 }
@@ -312,40 +319,55 @@ void read_pairs(pair_table* t, reading* r)
     parse_words(t, r);
     close(r->fd);
     t->loaded.version = t->entries.version;
-    const bool whole = r->size >= 0 && r->end == r->size;
+    const bool whole = r->error == 0 && r->size >= 0 && r->end == r->size;
     t->loaded.end = whole && (r->end == 0 || t->loaded.file[r->end - 1] == '\n') ? corpus_end{r->file, r->size}
                                                                                   : CORPUS_END_UNSEEN;
+    if (r->error != 0)
+        t->loaded.version = 0;  // part of the file: no load may build on it
+}
+
+// A load of the corpus open at r, and what it found.
+load_report read_and_report(pair_table* t, reading* r, bool look_for_utf8)
+{
+    load_report report;
+    t->loaded.looks_for_utf8 = look_for_utf8;
+    read_pairs(t, r);
+    report.count = t->entries.count;
+    report.utf8_line = look_for_utf8 ? t->loaded.utf8_line : 0;
+    report.file = r->file;
+    if (r->error != 0) {
+        report.corpus.trouble = TROUBLE_READ;
+        report.corpus.error = r->error;
+    }
+    return report;
 }
 
 }  // namespace
 
-int load_pair_table(pair_table* t)
+load_report load_pair_table(pair_table* t, const char* corpus, bool look_for_utf8)
 {
-    reading r = open_or_fail();
-    read_pairs(t, &r);
-    if (t->loaded.utf8_line != 0 && !t->loaded.utf8_told) {
-        say(MSG_UTF8_FILE_WARNING, {MORPHEME_FILE, decimal_of(t->loaded.utf8_line).text});
-        t->loaded.utf8_told = true;
-    }
-    // Every load past the limit uses the same first pairs: once is enough.
-    if (t->entries.count == MAX_PAIRS && !t->loaded.limit_told) {
-        say(MSG_PAIR_LIMIT, {decimal_of(MAX_PAIRS).text});
-        t->loaded.limit_told = true;
-    }
-    return t->entries.count;
+    load_report report;
+    reading r = open_corpus_to_read(corpus, &report.corpus);
+    if (r.fd < 0)
+        return report;
+    return read_and_report(t, &r, look_for_utf8);
 }
 
-void check_pair_table(pair_table* t)
+load_report check_pair_table(pair_table* t, const char* corpus, bool look_for_utf8)
 {
-    opened_corpus c = open_corpus(MORPHEME_FILE, O_RDONLY);
+    load_report report;
+    opened_corpus c = open_corpus(corpus, O_RDONLY);
     if (c.fd < 0)
-        return;
+        return report;
     if (c.kind != KIND_REGULAR) {
         close(c.fd);
-        return;
+        return report;
     }
-    reading r = {c.fd, c.identity, c.size, 0, false};
-    read_pairs(t, &r);
+    reading r;
+    r.fd = c.fd;
+    r.file = c.identity;
+    r.size = c.size;
+    return read_and_report(t, &r, look_for_utf8);
 }
 
 void clear_pair_table(pair_table* t)

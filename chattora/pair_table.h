@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "chattora/chattora.h"
 #include "chattora/reachability.h"
 #include "chattora/walk_index.h"
 #include "chattora/word_store.h"
@@ -37,8 +38,7 @@ struct load_memory {
     stable_point stable;
     corpus_end end;            // where the last load saw the file end in a line end
     long long utf8_line;       // the first line read that looks like UTF-8; 0: none
-    bool utf8_told;            // a run warns of such a line once
-    bool limit_told;           // and of the limit
+    bool looks_for_utf8;       // the lines are looked at for UTF-8
     // The file as read, and a block more, which the parse reads 64 bytes at a time.
     unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_BLOCK + SCAN_BLOCK];
 };
@@ -50,18 +50,25 @@ struct pair_table {
     load_memory loaded;
 };
 
+// What a load found, for main to say.
+struct load_report {
+    int count = 0;             // the entries
+    corpus_report corpus;      // what went wrong with the file; a table read from part of it is no model
+    long long utf8_line = 0;   // the first line read that looks like UTF-8, when looked for; 0: none
+    file_identity file;        // the file read
+};
+
 // An empty table, with a new hash key.
 void clear_pair_table(pair_table* table);
 // Makes the table the first MAX_PAIRS pairs of adjacent words of the corpus
-// file, reusing what an earlier load of the same table read; returns the
-// number of entries. Ends the program when the file cannot be opened or read.
-// Warns, once a run, of a line that looks like UTF-8 among those it read:
-// a text put into the corpus without being converted to Shift-JIS.
-int load_pair_table(pair_table* table);
-// Reads what there is of the corpus file as a load does, with no warning,
-// and keeps it for the next load: a run that cannot read its corpus ends
-// before it appends anything. A corpus that cannot be opened for reading
-// (it does not exist yet, say) is left for the append to create or report.
-void check_pair_table(pair_table* table);
+// file, reusing what an earlier load of the same table read. Where asked,
+// the lines read are looked at for one that looks like UTF-8: a text put
+// into the corpus without being converted to Shift-JIS.
+load_report load_pair_table(pair_table* table, const char* corpus, bool look_for_utf8);
+// Reads what there is of the corpus file as a load does, and keeps it for
+// the next load: a run that cannot read its corpus ends before it appends
+// anything. A corpus that cannot be opened for reading (it does not exist
+// yet, say) is left for the append to create or report.
+load_report check_pair_table(pair_table* table, const char* corpus, bool look_for_utf8);
 
 #endif

@@ -7,13 +7,11 @@
 // scan and draws exactly the entry that a scan would find. It also knows
 // from which words a full stop can still be reached, so that no walk runs
 // forever.
-#include <cstdio>
 #include <cstring>
 
 #include "chattora/sentence_walk.h"
 
 #include "chattora/random_choice.h"
-#include "messages/messages.h"
 
 namespace {
 
@@ -51,10 +49,6 @@ void keep_last_word(kept_text* k, const unsigned char* word, int n)
     k->text[k->length] = 0;
 }
 
-void put_word(const unsigned char* word, int n)
-{
-    std::fwrite(word, 1, static_cast<std::size_t>(n), stdout);
-}
 
 // The k-th entry (from 0, in table order) whose `prev` is the word.
 int pick_successor(const entry_table* entries, int w, int n)
@@ -76,12 +70,13 @@ void fill_slot(unsigned char* slot, const unsigned char* word, int n)
 
 }  // namespace
 
-void generate_sentence(unsigned char* word, pair_table* table, unsigned char* text)
+bool generate_sentence(unsigned char* word, pair_table* table, unsigned char* text, transcript* out)
 {
+    bool closed = false;
     int start_length = bounded_length(word, MAX_WORD);
     kept_text kept = {text, bounded_length(text, TEXT_SIZE - 1), false};
     text[kept.length] = 0;
-    put_word(word, start_length);
+    put_transcript(out, word, start_length);
     keep_word(&kept, word, start_length);
 
     const word_store* words = &table->words;
@@ -89,8 +84,8 @@ void generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
     int w = find_word(words, word, start_length);
     for (int steps = 0;; steps++) {
         if (!can_reach_full_stop(&table->reach, entries, words, w) || steps == MAX_WALK_STEPS) {
-            say(MSG_ENDLESS_WALK);
-            put_word(CLOSING_WORD, MARK_SIZE);
+            closed = true;
+            put_transcript(out, CLOSING_WORD, MARK_SIZE);
             keep_last_word(&kept, CLOSING_WORD, MARK_SIZE);
             fill_slot(word, CLOSING_WORD, MARK_SIZE);
             break;
@@ -99,7 +94,7 @@ void generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
         w = n > 0 ? pick_successor(entries, w, n) : pick_random_next(entries);
         const unsigned char* bytes = word_bytes(words, w);
         int length = word_length(words, w);
-        put_word(bytes, length);
+        put_transcript(out, bytes, length);
         if (words->is_stop[w]) {
             keep_last_word(&kept, bytes, length);
             fill_slot(word, bytes, length);
@@ -107,5 +102,5 @@ void generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
         }
         keep_word(&kept, bytes, length);
     }
-    std::putc('\n', stdout);
+    return closed;
 }

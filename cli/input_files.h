@@ -56,16 +56,16 @@ struct input_files {
     file_identity output;        // the file that standard output writes to, if any
 };
 
-// The operands argv[first, argc); standard input when there are none.
-inline input_files input_from(int argc, char** argv, int first)
+// The operands names[0, count); standard input when there are none.
+inline input_files input_from(int count, char** names)
 {
     static char dash[] = "-";
     static char* standard_input[] = {dash};
     input_files in;
-    in.count = argc - first;
-    in.names = argv + first;
+    in.count = count;
+    in.names = names;
     in.output = identity_of(STDOUT_FD);
-    if (argc <= first) {
+    if (count == 0) {
         in.count = 1;
         in.names = standard_input;
     }

@@ -1,6 +1,7 @@
 // Random corpus files and random utterances through the real append, load,
 // start-word and walk code: every buffer must stay terminated and within
 // its size, and every walk must end.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "chattora/random_choice.h"
 #include "chattora/sentence_walk.h"
 #include "chattora/start_word.h"
+#include "chattora/transcript.h"
 #include "fuzz/fuzz_bytes.h"
 
 namespace {
@@ -74,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static pair_table table;
     static unsigned char word[WORD_SIZE];
+    static transcript out;
+    static const int nowhere = open("/dev/null", O_WRONLY);  // the transcript would flood the log
+    if (nowhere < 0)
+        std::abort();
+    out.fd = nowhere;
     seed_random(seed);
-    append_morphemes(text);
-    int count = load_pair_table(&table);
+    append_morphemes(MORPHEME_FILE, text);
+    int count = load_pair_table(&table, MORPHEME_FILE, true).count;
     if (count != table.entries.count || count < 0 || count > MAX_PAIRS)
         std::abort();
     const word_store* words = &table.words;
@@ -89,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (start_length < 4 || start_length > MAX_START_WORD)
         std::abort();
     std::memset(text, 0, TEXT_SIZE);
-    generate_sentence(word, &table, text);  // a walk that never ends trips the time limit
+    generate_sentence(word, &table, text, &out);  // a walk that never ends trips the time limit
+    if (!end_transcript_line(&out))
+        std::abort();
     int kept = bounded_length(text, TEXT_SIZE);
     int last = bounded_length(word, WORD_SIZE);
     if (kept == TEXT_SIZE || !terminated(word, WORD_SIZE) || !is_full_stop(word, last))

@@ -314,7 +314,12 @@ void fail(message_id id, std::initializer_list<const char*> args, int error)
 
 void say_refused_argument(const char* argument, message_id usage)
 {
-    say_lines({{MSG_REFUSED_ARGUMENT, arguments_of({argument, program_name}), 0}, {usage, {nullptr, 0}, 0}});
+    say_with_usage(MSG_REFUSED_ARGUMENT, {argument, program_name}, usage);
+}
+
+void say_with_usage(message_id id, std::initializer_list<const char*> args, message_id usage)
+{
+    say_lines({{id, arguments_of(args), 0}, {usage, {nullptr, 0}, 0}});
 }
 
 decimal decimal_of(long long n)

@@ -36,6 +36,9 @@ void say(message_id id, std::initializer_list<const char*> args = {}, int error 
 // usage line after it, in one write.
 void say_refused_argument(const char* argument, message_id usage);
 
+// A message, and the program's usage line after it, in one write.
+void say_with_usage(message_id id, std::initializer_list<const char*> args, message_id usage);
+
 // A number as an argument.
 struct decimal {
     char text[24];

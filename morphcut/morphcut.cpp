@@ -23,6 +23,7 @@
 #endif
 
 #include "cli/command_line.h"
+#include "cli/command_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
 #include "corpus/corpus_file.h"
@@ -72,6 +73,10 @@ const char HELP[] =
 #else
     "See morphcut(1).\n";
 #endif
+// The options, by their rows.
+enum option_id { OPTION_SJIS, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}};
+
 // A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
 constexpr int CUT_STEP = 16384;
@@ -447,16 +452,16 @@ int main(int argc, char** argv)
     start_messages("morphcut");
     start_held_signals();
     static morphcut_run run;
-    int answered = answer_help_or_version(argc, argv, "morphcut", HELP, chosen_way_name(CUT_WAYS));
+    const command_line command = read_command_line(argc, argv, OPTIONS, OPTION_COUNT);
+    int answered = answer_command_line(command, "morphcut", HELP, MSG_USAGE_MORPHCUT, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_operands(&argc, argv, MSG_USAGE_MORPHCUT, "--sjis", &run.gate.trusted))
-        return 1;
+    run.gate.trusted = command.options[OPTION_SJIS].given;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
     int view = open_output(&run.out);
     undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
-    run.in = input_from(argc, argv, 1);
+    run.in = input_from(command.operand_count, command.operands);
     run.threads = threads_allowed();
     cut_all(&run);
     close_read_view(view, STDOUT_FD);

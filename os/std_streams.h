@@ -14,6 +14,15 @@
 #include <unistd.h>
 #endif
 
+// The host's line end, which every program writes itself where its text
+// goes: CR LF on Windows, LF elsewhere.
+#if defined(_WIN32)
+constexpr char HOST_LINE_END[] = "\r\n";
+#else
+constexpr char HOST_LINE_END[] = "\n";
+#endif
+constexpr int HOST_LINE_END_SIZE = sizeof HOST_LINE_END - 1;
+
 // The standard streams' descriptors, on every host.
 constexpr int STDIN_FD = 0;
 constexpr int STDOUT_FD = 1;

@@ -19,6 +19,7 @@
 #endif
 
 #include "cli/command_line.h"
+#include "cli/command_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
 #include "messages/messages.h"
@@ -310,15 +311,14 @@ int main(int argc, char** argv)
     prepare_std_streams();
     take_command_line(&argc, &argv);
     start_messages("runsift");
-    int answered = answer_help_or_version(argc, argv, "runsift", HELP, chosen_way_name(SIFT_WAYS));
+    const command_line command = read_command_line(argc, argv, nullptr, 0);
+    int answered = answer_command_line(command, "runsift", HELP, MSG_USAGE_RUNSIFT, chosen_way_name(SIFT_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_operands(&argc, argv, MSG_USAGE_RUNSIFT))
-        return 1;
     binary_stdin();
 
     static runsift_run run;
-    run.in = input_from(argc, argv, 1);
+    run.in = input_from(command.operand_count, command.operands);
     run.threads = threads_allowed();
     while (!run.ended) {
         long long at = 0, size = 0;

@@ -16,6 +16,7 @@
 #endif
 
 #include "cli/command_line.h"
+#include "cli/command_messages.h"
 #include "messages/messages.h"
 #include "os/file_names.h"
 #include "os/interruptions.h"
@@ -150,19 +151,18 @@ int main(int argc, char** argv)
     prepare_std_streams();
     take_command_line(&argc, &argv);
     start_messages("sonifex");
-    int answered = answer_help_or_version(argc, argv, "sonifex", HELP, chosen_way_name(SAMPLE_WAYS));
+    const command_line command = read_command_line(argc, argv, nullptr, 0);
+    int answered = answer_command_line(command, "sonifex", HELP, MSG_USAGE_SONIFEX, chosen_way_name(SAMPLE_WAYS));
     if (answered >= 0)
         return answered;
-    if (!take_operands(&argc, argv, MSG_USAGE_SONIFEX))
-        return 1;
-    if (argc != 2) {
-        if (argc > 2)
-            say_refused_argument(argv[2], MSG_USAGE_SONIFEX);
+    if (command.operand_count != 1) {
+        if (command.operand_count > 1)
+            say_refused_argument(command.operands[1], MSG_USAGE_SONIFEX);
         else
             say(MSG_USAGE_SONIFEX);
         return 1;
     }
-    const char* path = argv[1];
+    const char* path = command.operands[0];
     wav_output out = open_wav_output(path);
     if (out.opened != WAV_OPENED)
         return refuse_output(path, out);

@@ -8,8 +8,11 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include <cerrno>
 
 #include "chattora/morpheme_file.h"
 #include "os/file_lock.h"
@@ -35,11 +38,11 @@ std::string host_lines(const std::string& lines)
 
 class Append : public WorkDir {
 protected:
-    static void append(const std::string& text)
+    static corpus_report append(const std::string& text)
     {
         std::vector<unsigned char> buf(TEXT_SIZE, 0);
         std::copy(text.begin(), text.end(), buf.begin());
-        append_morphemes(buf.data());
+        return append_morphemes("morph.txt", buf.data());
     }
 };
 
@@ -141,35 +144,55 @@ TEST_F(Append, AFullTextEndingInALoneLeadStaysInBounds)
     EXPECT_EQ(read_file("morph.txt"), text + host_lines(std::string("\0\n", 2)));
 }
 
-TEST_F(Append, FailsWhenTheFileCannotBeOpened)
+TEST_F(Append, ReportsAFileThatCannotBeOpened)
 {
     ASSERT_TRUE(std::filesystem::create_directory("morph.txt"));
-    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
-                testing::Eq(FILE_ERROR + "\x82\xCC\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC9\x8E\xB8"
-                                         "\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n"));  // のオープンに失敗しました
+    EXPECT_EQ(append(SEED).trouble, TROUBLE_APPEND);
 }
 
 #if !defined(_WIN32)  // a device that refuses every write
-TEST_F(Append, FailsWhenTheFileCannotBeWritten)
+TEST_F(Append, ReportsAFileThatCannotBeWritten)
 {
     ASSERT_EQ(symlink("/dev/full", "morph.txt"), 0);
-    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
-                testing::Eq(FILE_ERROR + "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\n"));  // に書き込めません
+    corpus_report r = append(SEED);
+    EXPECT_EQ(r.trouble, TROUBLE_WRITE);
+    EXPECT_EQ(r.error, ENOSPC);
 }
 #endif
 
 // While another process holds the corpus lock, an append waits and, when
-// the lock stays held, writes nothing and ends the run. (The append runs in
-// a process of its own, the death test's; this one holds the lock.)
+// the lock stays held, writes nothing. (A process's own locks never stand
+// in its way on POSIX systems: a child holds it there.)
 TEST_F(Append, WritesNothingWhileAnotherHoldsTheLock)
 {
     write_file("morph.txt", KANJI + "\n");
     int fd = open("morph.txt", O_RDWR);
     ASSERT_GE(fd, 0);
+#if defined(_WIN32)
     ASSERT_EQ(try_lock_file(fd), LOCK_TAKEN);
-    EXPECT_EXIT(append(SEED), testing::ExitedWithCode(1),
-                testing::Eq(FILE_ERROR + "\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n"));  // をロックできません
+    EXPECT_EQ(append(SEED).trouble, TROUBLE_LOCK);
     unlock_file(fd);
+#else
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        char c = try_lock_file(fd) == LOCK_TAKEN ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    EXPECT_EQ(append(SEED).trouble, TROUBLE_LOCK);
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int end : {ready[0], ready[1], done[0], done[1]})
+        close(end);
+#endif
     close(fd);
     EXPECT_EQ(read_file("morph.txt"), KANJI + "\n");
 }

@@ -9,7 +9,6 @@
 
 #include "chattora/morpheme_file.h"
 #include "chattora/pair_table.h"
-#include "tests/said.h"
 #include "tests/sjis_text.h"
 #include "tests/work_dir.h"
 
@@ -44,25 +43,21 @@ protected:
     // Loads the file as it is now, into the same table as before.
     pairs load_again()
     {
-        testing::internal::CaptureStderr();
-        int count = load_pair_table(table_.get());
-        warning_ = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(count, table_->entries.count);
-        return entries_of(table_.get(), count);
+        report_ = load_pair_table(table_.get(), "morph.txt", true);
+        EXPECT_EQ(report_.corpus.trouble, TROUBLE_NONE);
+        EXPECT_EQ(report_.count, table_->entries.count);
+        return entries_of(table_.get(), report_.count);
     }
 
     // The same file loaded by a table that has never read anything.
     static pairs fresh_load()
     {
         auto table = std::make_unique<pair_table>();
-        testing::internal::CaptureStderr();
-        int count = load_pair_table(table.get());
-        testing::internal::GetCapturedStderr();
-        return entries_of(table.get(), count);
+        return entries_of(table.get(), load_pair_table(table.get(), "morph.txt", true).count);
     }
 
     std::unique_ptr<pair_table> table_ = std::make_unique<pair_table>();
-    std::string warning_;
+    load_report report_;
 };
 
 struct load_case {
@@ -82,7 +77,7 @@ class LoadCases : public Load, public testing::WithParamInterface<load_case> {};
 TEST_P(LoadCases, StoresEveryTwoAdjacentWords)
 {
     EXPECT_EQ(load(GetParam().content), GetParam().expected);
-    EXPECT_EQ(warning_, "");
+    EXPECT_EQ(report_.utf8_line, 0);
 }
 
 const std::string BYTES_47(47, 'a');
@@ -131,20 +126,15 @@ std::string numbered_words(int n)
     return s;
 }
 
-// 警告　形態素数を10000個に制限します
-const std::string LIMIT_WARNING = said(MSG_PAIR_LIMIT, {"10000"});
-
 TEST_F(Load, TheLimitKeepsTheOldestPairs)
 {
     const struct {
         int words;
         std::size_t pairs;
-        std::string warning;
-    } cases[] = {{10000, 9999, ""}, {10001, 10000, LIMIT_WARNING}, {12000, 10000, ""}};  // told once a run
+    } cases[] = {{10000, 9999}, {10001, 10000}, {12000, 10000}};
     for (const auto& c : cases) {
         pairs got = load(numbered_words(c.words));
         ASSERT_EQ(got.size(), c.pairs) << c.words;
-        EXPECT_EQ(warning_, c.warning) << c.words;
         EXPECT_EQ(got.front(), std::make_pair(std::string("0"), std::string("1")));
         EXPECT_EQ(got.back().second, std::to_string(c.pairs));
     }
@@ -327,16 +317,10 @@ TEST_F(Load, RandomFilesGiveTheWordsOfTheRule)
     }
 }
 
-// 警告　ファイルmorph.txtの
-
-std::string utf8_warning(int line)
-{
-    return said(MSG_UTF8_FILE_WARNING, {"morph.txt", std::to_string(line)});
-}
-
-// A line of the corpus that looks like UTF-8 is named by one warning, once
-// a run; the entries are what they would be without it.
-TEST_F(Load, ALineInUtf8IsNamedOnceARun)
+// A line of the corpus that looks like UTF-8 is found by every load that
+// reads it, whether or not it is new to the table; the entries are what
+// they would be without it. A load that is not asked to look finds none.
+TEST_F(Load, ALineInUtf8IsFound)
 {
     const std::string utf8 = "\xE4\xBA\xBA\xE5\xB7\xA5";  // 人工
     const std::string level_two = "\xE0\x40\xE3\x81\x82";   // Shift-JIS kanji whose lead bytes lead UTF-8 too
@@ -360,19 +344,19 @@ TEST_F(Load, ALineInUtf8IsNamedOnceARun)
         SCOPED_TRACE(c.name);
         table_ = std::make_unique<pair_table>();
         pairs got = load(c.content);
-        EXPECT_EQ(warning_ == LIMIT_WARNING ? std::string() : warning_, c.line != 0 ? utf8_warning(c.line) : "");
+        EXPECT_EQ(report_.utf8_line, c.line);
         EXPECT_EQ(got, fresh_load());
         load(c.content + WO + "\n");
-        EXPECT_TRUE(warning_.empty() || warning_ == LIMIT_WARNING) << "told again";
+        EXPECT_EQ(report_.utf8_line, c.line) << "after the stable point";
+        auto trusting = std::make_unique<pair_table>();
+        EXPECT_EQ(load_pair_table(trusting.get(), "morph.txt", false).utf8_line, 0);
     }
 }
 
-TEST_F(Load, FailsWithoutTheFile)
+TEST_F(Load, ReportsAMissingFile)
 {
     auto table = std::make_unique<pair_table>();
-    // エラー　ファイルmorph.txtがありません
-    EXPECT_EXIT(load_pair_table(table.get()), testing::ExitedWithCode(1),
-                testing::Eq(FILE_ERROR + "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n"));
+    EXPECT_EQ(load_pair_table(table.get(), "morph.txt", true).corpus.trouble, TROUBLE_MISSING);
 }
 
 }  // namespace

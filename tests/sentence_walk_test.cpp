@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,15 +18,13 @@
 #include "chattora/random_choice.h"
 #include "chattora/sentence_walk.h"
 #include "tests/sjis_text.h"
+#include "tests/work_dir.h"
 
 namespace {
 
 using namespace sj;
 using entries = std::vector<std::pair<std::string, std::string>>;
 
-// 警告　文が終わらないので打ち切ります
-const std::string ENDLESS_WARNING = "\x8C\x78\x8D\x90\x81\x40\x95\xB6\x82\xAA\x8F\x49\x82\xED\x82\xE7\x82\xC8\x82\xA2"
-                                    "\x82\xCC\x82\xC5\x91\xC5\x82\xBF\x90\xD8\x82\xE8\x82\xDC\x82\xB7\n";
 
 void put_slot(unsigned char* slot, const std::string& word)
 {
@@ -58,11 +64,26 @@ entries chain(const std::vector<std::string>& words)
 const entries SEED_TABLE = chain({JINKOU_MUNOU, WO, JINKOU_JINKAKU, NI, SHOUKA, SASEYOU, TEN});
 
 struct walk {
-    std::string out;
-    std::string err;
+    std::string out;  // the line written, with "\n" for its end
+    bool closed;      // closed with a full stop of the walk's own
     std::string text;
     std::string last_word;
 };
+
+// The transcript's line, written to a file of the test's and read back.
+std::string line_written(transcript* t)
+{
+    EXPECT_TRUE(end_transcript_line(t));
+    std::FILE* f = std::fopen("line", "rb");
+    std::string line;
+    for (int c; f != nullptr && (c = std::fgetc(f)) != EOF;)
+        line += static_cast<char>(c);
+    if (f != nullptr)
+        std::fclose(f);
+    const std::string host_end = HOST_LINE_END;
+    EXPECT_EQ(line.substr(line.size() - host_end.size()), host_end);
+    return line.substr(0, line.size() - host_end.size()) + "\n";
+}
 
 walk walk_on(pair_table* table, const std::string& start, std::uint32_t seed = RANDOM_SEED)
 {
@@ -70,12 +91,13 @@ walk walk_on(pair_table* table, const std::string& start, std::uint32_t seed = R
     put_slot(word, start);
     unsigned char text[TEXT_SIZE] = {0};
     seed_random(seed);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    generate_sentence(word, table, text);
+    static transcript out;
+    out.fd = open("line", O_WRONLY | O_CREAT | O_TRUNC | OPEN_BINARY, 0666);
+    EXPECT_GE(out.fd, 0);
     walk w;
-    w.out = testing::internal::GetCapturedStdout();
-    w.err = testing::internal::GetCapturedStderr();
+    w.closed = generate_sentence(word, table, text, &out);
+    w.out = line_written(&out);
+    close(out.fd);
     EXPECT_LT(bounded_length(text, TEXT_SIZE), TEXT_SIZE);
     w.text = reinterpret_cast<const char*>(text);
     int n = bounded_length(word, WORD_SIZE);
@@ -85,24 +107,27 @@ walk walk_on(pair_table* table, const std::string& start, std::uint32_t seed = R
     return w;
 }
 
+// Each walk writes its line into a folder of its own test's.
+class Walk : public WorkDir {};
+
 walk run_walk(const entries& list, const std::string& start, std::uint32_t seed = RANDOM_SEED)
 {
     auto table = make_table(list);
     return walk_on(table.get(), start, seed);
 }
 
-TEST(Walk, OneStepToTheFullStop)
+TEST_F(Walk, OneStepToTheFullStop)
 {
     walk w = run_walk(SEED_TABLE, SASEYOU);
     EXPECT_EQ(w.out, SASEYOU + TEN + "\n");
     EXPECT_EQ(w.text, SASEYOU + TEN);
     EXPECT_EQ(w.last_word, TEN);
-    EXPECT_EQ(w.err, "");
+    EXPECT_FALSE(w.closed);
     // one draw of random_below(1), which took one value of the source
     EXPECT_EQ(next_random(), 28745);
 }
 
-TEST(Walk, TheWholeChain)
+TEST_F(Walk, TheWholeChain)
 {
     walk w = run_walk(SEED_TABLE, JINKOU_MUNOU);
     EXPECT_EQ(w.out, SEED + "\n");
@@ -125,7 +150,7 @@ std::vector<int> draws(std::uint32_t seed, const std::vector<int>& bounds)
     return values;
 }
 
-TEST(Walk, ADrawOfKTakesTheKthMatchInTableOrder)
+TEST_F(Walk, ADrawOfKTakesTheKthMatchInTableOrder)
 {
     const std::string a = KANJI, b = KANA;
     entries list = {{WO, a}, {JIKAN, b}, {WO, b}, {a, TEN}, {WO, a}, {b, MARU}};
@@ -141,7 +166,7 @@ TEST(Walk, ADrawOfKTakesTheKthMatchInTableOrder)
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
-TEST(Walk, ADeadEndJumpsToTheNextOfADrawnEntry)
+TEST_F(Walk, ADeadEndJumpsToTheNextOfADrawnEntry)
 {
     for (std::uint32_t n = 1; n < 20; n++) {
         std::uint32_t seed = spread_seed(n);
@@ -155,7 +180,7 @@ TEST(Walk, ADeadEndJumpsToTheNextOfADrawnEntry)
     }
 }
 
-TEST(Walk, AFullStopStartWordIsNotTested)
+TEST_F(Walk, AFullStopStartWordIsNotTested)
 {
     int r = draws(RANDOM_SEED, {6})[0];
     walk w = run_walk(SEED_TABLE, TEN);
@@ -166,13 +191,13 @@ TEST(Walk, AFullStopStartWordIsNotTested)
     EXPECT_EQ(w.out, expected + "\n");
 }
 
-TEST(Walk, CommasDoNotEndTheWalkButAWordBeginningWithAStopDoes)
+TEST_F(Walk, CommasDoNotEndTheWalkButAWordBeginningWithAStopDoes)
 {
     walk w = run_walk(chain({KANJI, TOUTEN, COMMA, TEN + KANA}), KANJI);
     EXPECT_EQ(w.out, KANJI + TOUTEN + COMMA + TEN + KANA + "\n");
 }
 
-TEST(Walk, TheEmptyStartWordWritesNothingForItself)
+TEST_F(Walk, TheEmptyStartWordWritesNothingForItself)
 {
     walk w = run_walk({{TEN, ""}, {"", KANJI}, {KANJI, MARU}}, "");
     EXPECT_EQ(w.out, KANJI + MARU + "\n");
@@ -199,7 +224,7 @@ std::string joined(const std::vector<std::string>& words, std::size_t count)
     return s;
 }
 
-TEST(Walk, TheTextKeepsWordsWhileTheyLeaveRoomForTheFullStop)
+TEST_F(Walk, TheTextKeepsWordsWhileTheyLeaveRoomForTheFullStop)
 {
     const std::vector<std::string> w46 = distinct_words(15, 46);
     const std::string LONG_STOP = TEN + std::string(44, 'a');  // a full-stop word of 46 bytes
@@ -233,7 +258,7 @@ TEST(Walk, TheTextKeepsWordsWhileTheyLeaveRoomForTheFullStop)
     }
 }
 
-TEST(Walk, TheStepCapClosesAWalkThatCouldEndButDoesNot)
+TEST_F(Walk, TheStepCapClosesAWalkThatCouldEndButDoesNot)
 {
     // A dead end jumps to a drawn entry's `next`: the same dead end, but for
     // the last entry, whose `next` is a full stop. This seed (found by trying
@@ -249,28 +274,28 @@ TEST(Walk, TheStepCapClosesAWalkThatCouldEndButDoesNot)
     for (int k = 0; k <= MAX_WALK_STEPS; k++)
         all += KANJI;
     EXPECT_EQ(w.out, all + TEN + "\n");
-    EXPECT_EQ(w.err, ENDLESS_WARNING);
+    EXPECT_TRUE(w.closed);
     EXPECT_EQ(w.text, all.substr(0, 127 * KANJI.size()) + TEN);  // 127 words of 4 bytes leave room for the mark
     EXPECT_EQ(w.last_word, TEN);
 }
 
-TEST(Walk, WithNoFullStopAnywhereTheWalkClosesAtOnce)
+TEST_F(Walk, WithNoFullStopAnywhereTheWalkClosesAtOnce)
 {
     walk w = run_walk({{KANJI, KANA}, {KANA, KANJI}}, KANJI);
     EXPECT_EQ(w.out, KANJI + TEN + "\n");
     EXPECT_EQ(w.text, KANJI + TEN);
     EXPECT_EQ(w.last_word, TEN);
-    EXPECT_EQ(w.err, ENDLESS_WARNING);
+    EXPECT_TRUE(w.closed);
 }
 
-TEST(Walk, AnEmptyTableClosesAtOnce)
+TEST_F(Walk, AnEmptyTableClosesAtOnce)
 {
     walk w = run_walk({}, JINKOU_CHINOU);
     EXPECT_EQ(w.out, JINKOU_CHINOU + TEN + "\n");
-    EXPECT_EQ(w.err, ENDLESS_WARNING);
+    EXPECT_TRUE(w.closed);
 }
 
-TEST(Walk, ALoopWithNoWayOutIsClosedWhenTheWalkEntersIt)
+TEST_F(Walk, ALoopWithNoWayOutIsClosedWhenTheWalkEntersIt)
 {
     // From 時間 the walk goes to the closed loop 漢字 -> カナ -> 漢字, or to 。.
     entries list = {{JIKAN, KANJI}, {KANJI, KANA}, {KANA, KANJI}, {JIKAN, MARU}};
@@ -282,23 +307,23 @@ TEST(Walk, ALoopWithNoWayOutIsClosedWhenTheWalkEntersIt)
         if (k == 0) {
             entered = true;
             ASSERT_EQ(w.out, JIKAN + KANJI + TEN + "\n");
-            ASSERT_EQ(w.err, ENDLESS_WARNING);
+            ASSERT_TRUE(w.closed);
         } else {
             ended = true;
             ASSERT_EQ(w.out, JIKAN + MARU + "\n");
-            ASSERT_EQ(w.err, "");
+            ASSERT_FALSE(w.closed);
         }
     }
     EXPECT_TRUE(entered && ended);
 }
 
-TEST(Walk, ADeadEndCanStillReachAFullStopThroughAJump)
+TEST_F(Walk, ADeadEndCanStillReachAFullStopThroughAJump)
 {
     // 漢字 is in no entry's prev: a jump can land on the entry whose next is 。.
     entries list = {{KANA, KANJI}, {JIKAN, MARU}};
     for (std::uint32_t n = 1; n < 20; n++) {
         walk w = run_walk(list, KANA, spread_seed(n));
-        ASSERT_EQ(w.err, "");
+        ASSERT_FALSE(w.closed);
         ASSERT_EQ(w.out.substr(0, KANA.size() + KANJI.size()), KANA + KANJI);
         ASSERT_EQ(w.out.substr(w.out.size() - 3), MARU + "\n");
     }
@@ -306,7 +331,7 @@ TEST(Walk, ADeadEndCanStillReachAFullStopThroughAJump)
 
 // One table, changed between walks in every way a table can change: the
 // walk must follow the entries as they are, never what they were.
-TEST(Walk, ATableThatChangesBetweenWalks)
+TEST_F(Walk, ATableThatChangesBetweenWalks)
 {
     auto table = make_table({{KANJI, KANA}, {KANA, TEN}});
     EXPECT_EQ(walk_on(table.get(), KANJI).out, KANJI + KANA + TEN + "\n");
@@ -317,14 +342,14 @@ TEST(Walk, ATableThatChangesBetweenWalks)
     truncate_pairs(&table->entries, &table->words, 1);  // shrunk: no full stop is left
     walk shrunk = walk_on(table.get(), KANJI);
     EXPECT_EQ(shrunk.out, KANJI + TEN + "\n");
-    EXPECT_EQ(shrunk.err, ENDLESS_WARNING);
+    EXPECT_TRUE(shrunk.closed);
 
     // grown again: 時間 goes on to a closed loop, or to 。
     ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), JIKAN), word_number(table.get(), KANA)));
     ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), KANA), word_number(table.get(), JIKAN)));
-    EXPECT_EQ(walk_on(table.get(), KANJI).err, ENDLESS_WARNING);
+    EXPECT_TRUE(walk_on(table.get(), KANJI).closed);
     ASSERT_TRUE(add_pair(&table->entries, &table->words, word_number(table.get(), KANA), word_number(table.get(), MARU)));
-    EXPECT_EQ(walk_on(table.get(), KANJI).err, "");
+    EXPECT_FALSE(walk_on(table.get(), KANJI).closed);
 }
 
 TEST(FullStop, FirstTwoBytes)

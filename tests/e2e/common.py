@@ -353,7 +353,10 @@ def to_sjis(file="入力.txt"):
 
 def refused(name, argument, usage):
     """What a program says of an argument that it does not take, in one
-    write: the argument named, where help is, and its usage line."""
+    write: the argument named, where help is, and its usage line; of
+    --help or --version beside another argument, that they stand alone."""
+    if argument in ("--help", "--version"):
+        return sjis("エラー　") + argument.encode() + sjis("はほかの引数なしで使ってください\n") + sjis(usage + "\n")
     return (sjis("エラー　引数") + argument.encode() + sjis(f"は使えません。使い方は {name} --help で出ます\n") +
             sjis(usage + "\n"))
 
@@ -441,7 +444,8 @@ def check_file_operands(test, name, sift):
         for args in (["-h"], ["-x", "a"], ["a", "-h"], ["--help", "a"], ["--version", "--help"], ["-", "--x"]):
             with test.subTest(args=args):
                 result = run(args, text, cwd=tmp)
-                first = [a for a in args if a.startswith("-") and a != "-"][0]
+                alone = [a for a in args if a in ("--help", "--version")]
+                first = alone[0] if alone else [a for a in args if a.startswith("-") and a != "-"][0]
                 test.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", refused(name, first, usage)))
         for args, files in ((["--", "-h", "--", "-"], 3), (["a", "--", "--help"], 2), (["--"], 1), (["./-h"], 1)):
             with test.subTest(args=args):

@@ -122,20 +122,84 @@ class FirstRuns(Run):
 
 
 class WrongEncoding(Run):
-    def test_a_line_of_utf8_in_the_corpus_is_named_once_and_changes_nothing(self):
+    """A corpus that holds a line of UTF-8 among the lines its model reads is
+    spoiled, and is refused before anything is appended to it, unless the
+    user says that it is all Shift-JIS."""
+
+    def test_a_line_of_utf8_in_the_corpus_is_refused_before_anything_is_appended(self):
         corpus = SEED_LINES * 3 + "人工知能\n".encode("utf-8") + SEED_LINES
         self.write_corpus(corpus)
         result = self.run_in()
-        warning = sjis("警告　ファイルmorph.txtの22行目はUTF-8のテキストです。" + common.to_sjis("morph.txt") + "\n")
-        self.assertEqual((result.returncode, result.stderr), (0, warning))
+        if common.WINDOWS:
+            advice = common.to_sjis("morph.txt")
+        else:
+            advice = "iconv -f UTF-8 -t CP932 でShift-JISにしてください"
+        message = sjis("エラー　ファイルmorph.txtの22行目はUTF-8のテキストです。" + advice +
+                       "（Shift-JISのままなら --no-utf8-check で使えます）\n")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
+        self.assertEqual(self.corpus_bytes(), corpus)
+
+    def test_no_utf8_check_takes_every_line_as_shift_jis(self):
+        corpus = SEED_LINES * 3 + "人工知能\n".encode("utf-8") + SEED_LINES
+        self.write_corpus(corpus)
+        result = self.run_in(args=["--no-utf8-check"])
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assert_complete(result.stdout)
         self.assertEqual(self.corpus_bytes(), corpus + self.stored_by(result.stdout))
-        # a corpus of Shift-JIS alone, the same run without the warning
+        # the same run as on a corpus of Shift-JIS that looks like nothing else
         os.mkdir(os.path.join(self.dir, "sjis"))
         with open(os.path.join(self.dir, "sjis", "morph.txt"), "wb") as f:
-            f.write(corpus.replace("人工知能\n".encode("utf-8"), sjis("人工知能\n")))
+            f.write(SEED_LINES * 3 + sjis("人工知能\n") + SEED_LINES)
         plain = self.run_in(os.path.join(self.dir, "sjis"))
-        self.assertEqual(plain.stderr, b"")
+        self.assertEqual((plain.returncode, plain.stderr), (0, b""))
+
+    def test_shift_jis_that_is_valid_utf8_is_no_utf8_line(self):
+        # the hiragana ゅゆょよらりる have second bytes E3-E9, and a kanji pair
+        # can read as kanji in UTF-8: real Shift-JIS all the same
+        corpus = SEED_LINES + sjis("辷らす\n莉子,莉絵\n閾値 閾値\n羚羊 茫洋\n") + SEED_LINES
+        self.write_corpus(corpus)
+        result = self.run_in()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(self.corpus_bytes(), corpus + self.stored_by(result.stdout))
+
+
+class OwnCorpus(Run):
+    """Standard output or error that is the corpus would spoil it: the
+    transcript learned from, or written over the appends."""
+
+    @posix_only
+    def test_standard_output_that_is_the_corpus_is_refused(self):
+        for mode, before in (("wb", b""), ("ab", SEED_LINES)):
+            with self.subTest(mode=mode):
+                self.write_corpus(before)
+                with open(self.corpus, mode) as out:
+                    result = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=out, stderr=subprocess.PIPE,
+                                            timeout=60)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, sjis("エラー　標準出力がファイルmorph.txtです。会話でmorph.txtを壊さないよう、何も書きません\n")))
+                self.assertEqual(self.corpus_bytes(), before)
+
+    @posix_only
+    def test_standard_error_that_is_the_corpus_gets_nothing(self):
+        self.write_corpus(SEED_LINES)
+        with open(self.corpus, "ab") as err:
+            result = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, stderr=err, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
+
+    @posix_only
+    def test_a_corpus_that_can_be_written_but_not_read_is_left_as_it_is(self):
+        # mode 0200: its text could never be learned from; root reads any
+        # file, so the run is another user's
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to run as another user")
+        os.chmod(self.dir, 0o777)
+        self.write_corpus(SEED_LINES)
+        os.chmod(self.corpus, 0o222)
+        result = subprocess.run([common.PROGRAM], cwd=self.dir, capture_output=True, timeout=60, user=65534)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, b"", sjis("エラー　ファイルmorph.txtを読み込めません\n")))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES)
 
 
 class EndlessWalks(Run):
@@ -501,7 +565,8 @@ class Options(Run):
 
     def test_any_other_argument_is_refused_and_touches_nothing(self):
         # a typo must not change the corpus, nor make one
-        for args in (["-h"], ["--help", "extra"], ["--version", "--help"], ["morph.txt"], [""]):
+        for args in (["-h"], ["--help", "extra"], ["--version", "--help"], ["morph.txt"], [""], ["--no-utf8-check=x"],
+                     ["--no-utf8"]):
             for corpus in (None, SEED_LINES):
                 with self.subTest(args=args, corpus=corpus is not None):
                     if corpus is None:
@@ -510,8 +575,7 @@ class Options(Run):
                     else:
                         self.write_corpus(corpus)
                     result = self.run_in(args=args)
-                    named = args[1] if args[0] == "--help" else args[0]
-                    message = common.refused("chattora", named, "使い方　chattora [--help | --version]")
+                    message = common.refused("chattora", args[0], "使い方　chattora [--no-utf8-check]")
                     self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
                     self.assertEqual(os.listdir(self.dir), [] if corpus is None else ["morph.txt"])
                     if corpus is not None:

@@ -73,6 +73,7 @@ class Forms(common.InTempFolder):
             f.write(utf8("人工知能\n") + sjis("。\n"))
         usage = "使い方　runsift [--] [ファイル名...]"
         advice = "iconv -c -f UTF-8 -t CP932 でShift-JISにしてください"
+        whole_advice = "iconv -f UTF-8 -t CP932 でShift-JISにしてください"
         # (program, arguments, where it runs, the terminal's line, the pipe's line)
         return [
             ("runsift", [missing], None,
@@ -91,8 +92,10 @@ class Forms(common.InTempFolder):
              sjis("エラー　ファイル") + story.encode() +
              sjis(f"の1行目はUTF-8のテキストです。{advice}（Shift-JISのままなら --sjis で切れます）\n")),
             ("chattora", [], corpus,
-             utf8(f"chattora: 警告　ファイルmorph.txtの1行目はUTF-8のテキストです。{advice}\n"),
-             sjis(f"警告　ファイルmorph.txtの1行目はUTF-8のテキストです。{advice}\n")),
+             utf8("chattora: エラー　ファイルmorph.txtの1行目はUTF-8のテキストです。"
+                  f"{whole_advice}（Shift-JISのままなら --no-utf8-check で使えます）\n"),
+             sjis("エラー　ファイルmorph.txtの1行目はUTF-8のテキストです。"
+                  f"{whole_advice}（Shift-JISのままなら --no-utf8-check で使えます）\n")),
         ]
 
     @posix_only
