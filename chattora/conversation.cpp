@@ -108,7 +108,7 @@ void judge_load(const char* corpus, const load_report& r)
     if (r.corpus.trouble != TROUBLE_NONE)
         fail_on_corpus(corpus, r.corpus);
     if (r.utf8_line != 0)
-        fail(MSG_UTF8_CORPUS_REFUSED, {corpus, decimal_of(r.utf8_line).text});
+        fail(MSG_UTF8_CORPUS_REFUSED, {corpus, decimal_of(r.utf8_line)});
 }
 
 // A transcript written into the corpus would be learned from, and its
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         const load_report loaded = load_pair_table(&table, corpus, look_for_utf8);
         judge_load(corpus, loaded);
         if (loaded.count == MAX_PAIRS && !limit_told) {
-            say(MSG_PAIR_LIMIT, {decimal_of(MAX_PAIRS).text});
+            say(MSG_PAIR_LIMIT, {decimal_of(MAX_PAIRS)});
             limit_told = true;
         }
         put_transcript(&out, PERSONA, sizeof PERSONA - 1);

@@ -57,7 +57,7 @@ inline int answer_command_line(const command_line& c, const char* program, const
         say_refused_argument(c.argument, usage);
         return 1;
     case COMMAND_NO_VALUE:
-        say_with_usage(MSG_OPTION_NEEDS_VALUE, {c.argument, program}, usage);
+        say_with_usage(MSG_OPTION_NEEDS_VALUE, {c.argument, ours(program)}, usage);
         return 1;
     }
     if (error != 0) {

@@ -67,7 +67,7 @@ constexpr sjis_text<N> sjis_of(const char (&text)[N])
 }  // namespace
 
 const message_text MESSAGE_TEXTS[MESSAGE_COUNT] = {
-#define MESSAGE(name, kind, programs, text, english) {KIND_##kind, text, name##_SJIS.bytes},
+#define MESSAGE(name, kind, programs, text, english) {KIND_##kind, text, name##_SJIS.bytes, english},
 #include "messages/catalog.def"
 #undef MESSAGE
 };

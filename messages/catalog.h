@@ -18,6 +18,7 @@ struct message_text {
     message_kind kind;
     const char* utf8;
     const char* sjis;
+    const char* english;
 };
 
 extern const message_text MESSAGE_TEXTS[MESSAGE_COUNT];

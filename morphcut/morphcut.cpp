@@ -160,8 +160,8 @@ void drop_written(held_output* out, utf8_gate* gate, int cut)
 {
     decimal in_file = decimal_of(line - place.lines_before);
     if (place.name == nullptr)
-        fail(MSG_UTF8_STDIN_REFUSED, {in_file.text});
-    fail(MSG_UTF8_FILE_REFUSED, {place.name, in_file.text});
+        fail(MSG_UTF8_STDIN_REFUSED, {in_file});
+    fail(MSG_UTF8_FILE_REFUSED, {place.name, in_file});
 }
 
 // Writes the whole lines held, drops the rest (the line that looks like

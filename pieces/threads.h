@@ -56,7 +56,7 @@ inline thread_setting thread_setting_of_the_environment()
         n = n < 100000 ? 10 * n + (*c - '0') : n;  // more than any machine's processors
     }
     if (n < 1) {
-        say(MSG_SETTING_IGNORED, {"SUITE_THREADS", wanted, "1 2 3 ..."});
+        say(MSG_SETTING_IGNORED, {ours("SUITE_THREADS"), wanted, ours("1 2 3 ...")});
         return {processors, false};
     }
     return {n < processors ? static_cast<int>(n) : processors, true};

@@ -119,17 +119,17 @@ void tell_what_was_found(to_tell* told)
     if (told->utf8_line != 0) {
         decimal line = decimal_of(told->utf8_line);
         if (told->utf8_file == nullptr)
-            say(MSG_UTF8_STDIN_WARNING, {line.text});
+            say(MSG_UTF8_STDIN_WARNING, {line});
         else
-            say(MSG_UTF8_FILE_WARNING, {told->utf8_file, line.text});
+            say(MSG_UTF8_FILE_WARNING, {told->utf8_file, line});
         told->utf8_line = 0;
     }
     if (told->marker >= 0) {
         decimal at = decimal_of(told->marker + 1);
         if (told->marker_file == nullptr)
-            say(MSG_INPUT_ENDS_AT_FF_STDIN, {at.text});
+            say(MSG_INPUT_ENDS_AT_FF_STDIN, {at});
         else
-            say(MSG_INPUT_ENDS_AT_FF_FILE, {told->marker_file, at.text});
+            say(MSG_INPUT_ENDS_AT_FF_FILE, {told->marker_file, at});
         told->marker = -1;
     }
 }

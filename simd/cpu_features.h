@@ -127,7 +127,7 @@ inline simd_level level_of_setting()
         std::strcat(accepted, accepted[0] != '\0' ? " " : "");
         std::strcat(accepted, n.name);
     }
-    say(MSG_SETTING_IGNORED, {"SUITE_SIMD", wanted, accepted});
+    say(MSG_SETTING_IGNORED, {ours("SUITE_SIMD"), wanted, ours(accepted)});
     return SIMD_AVX512;
 }
 

@@ -135,7 +135,7 @@ bool tell_reading(const sample_reading& r)
         say(MSG_SAMPLE_LIMIT);
         return true;
     case SAMPLES_AT_BAD_VALUE:
-        say(MSG_NOT_A_NUMBER, {decimal_of(r.line).text, decimal_of(r.column).text, shown(r).text});
+        say(MSG_NOT_A_NUMBER, {decimal_of(r.line), decimal_of(r.column), ours(shown(r).text)});
         return false;
     case SAMPLES_AT_READ_ERROR:
         say(MSG_STDIN_READ_ERROR, {}, r.error);

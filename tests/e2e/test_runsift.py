@@ -156,11 +156,11 @@ class Files(common.InTempFolder):
         self.assertEqual(result.stderr, sjis("エラー　ファイル") + self.tmp.name.encode() + sjis("を読み込めません\n"))
 
     def test_a_japanese_file_name_opens_and_is_named_in_shift_jis(self):
-        # whatever the system's code page: the messages are Shift-JIS on
-        # Windows, and a name's own bytes elsewhere
+        # whatever the system's code page: a name in UTF-8 is converted, so
+        # that every message is Shift-JIS
         a = self.file("漢字.txt", sjis("漢字カナ"))
         result = run([a, "無い.txt"], b"", cwd=self.tmp.name)
-        shown = sjis("無い.txt") if common.WINDOWS else "無い.txt".encode()
+        shown = sjis("無い.txt")
         self.assertEqual((result.returncode, result.stdout), (1, reference_runs(sjis("漢字カナ"))))
         self.assertEqual(result.stderr, sjis("エラー　ファイル") + shown + sjis("をオープンできません\n"))
 

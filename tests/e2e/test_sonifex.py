@@ -24,7 +24,10 @@ LIMIT_INPUT = b"1 " * (MAX_SAMPLES + 1)
 
 
 def open_error(path):
-    return sjis("エラー　ファイル") + path.encode() + sjis("をオープンできません\n")
+    """The open error of a name: its bytes as they are, or for a str of
+    code points, as latin-1 gives them."""
+    return sjis("エラー　ファイル") + path.encode("latin-1" if any(ord(c) > 0x7F for c in path) else "ascii") + \
+        sjis("をオープンできません\n")
 
 
 def write_error(path):
@@ -247,6 +250,7 @@ class AtATerminal(Workdir):
         env = dict(os.environ, LANG="C.UTF-8")
         env.pop("LC_ALL", None)
         env.pop("SUITE_MESSAGES", None)
+        env["LANG"] = "ja_JP.UTF-8"  # judged by its name where it is not installed
         note = "sonifex: 値を端末から読みます。Ctrl-D で終わります\n".encode()
         try:
             proc = subprocess.Popen([common.PROGRAM, self.out], stdin=slave, stdout=subprocess.DEVNULL, stderr=slave,
@@ -562,12 +566,26 @@ class Faults(Workdir):
         self.assertEqual(self.written(), wav([1, 2, 3]))
 
     @posix_only
-    def test_a_message_with_a_long_file_name_is_whole(self):
-        path = os.path.join(self.tmp.name, "x" * 5000 + ".wav")
+    def test_a_message_with_a_long_file_name_fits_one_write_to_a_pipe(self):
+        # a pipe keeps a write of 4096 bytes whole beside other writers: the
+        # name is shortened in its middle, between two characters, marked
+        # with …; a file gets the whole name
+        path = os.path.join(self.tmp.name, "音" * 2500, "x.wav")
         writes = writes_to_stderr([path], b"1")
         if writes is None:
             self.skipTest("strace is not installed")
-        self.assertEqual(writes, [open_error(path)])
+        self.assertEqual(len(writes), 1)
+        line = writes[0]
+        self.assertLessEqual(len(line), 4096)
+        head, tail = line.split(sjis("…"))
+        whole = open_error(sjis(path).decode("latin-1"))  # the name's Shift-JIS bytes in the message
+        self.assertTrue(whole.startswith(head) and whole.endswith(tail), line[:80])
+        self.assertGreater(len(line), 4000)
+        line.decode("cp932")  # cut between two characters
+        with open(os.path.join(self.tmp.name, "err"), "w+b") as err:
+            subprocess.run([common.PROGRAM, path], input=b"1", stderr=err, timeout=60)
+            err.seek(0)
+            self.assertEqual(common.fold(err.read()), whole)
 
     @posix_only
     def test_each_message_is_one_write(self):
