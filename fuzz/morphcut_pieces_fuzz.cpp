@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             reinterpret_cast<unsigned char*>(&expected[0]))));
 
     corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);
-    cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1, false};
+    cut_pieces pieces;
+    pieces.writer = &writer;
     int read_error = 0;
     work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_error, pieces_of.size);
     if (read_error != 0 || pieces.written != CORPUS_WRITTEN || pieces.resume_at != -1 ||

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     run_state state;
     sift_pieces pieces;
-        pieces.state = &state;
-        pieces.out_fd = out;
+    pieces.state = &state;
+    pieces.out_fd = out;
     int read_error = 0;
     work_in_pieces(pieces, in, 0, static_cast<long long>(input.size()), pieces_of.threads, &read_error, pieces_of.size);
     unsigned char end[3];

@@ -21,6 +21,7 @@
 
 #include "cli/input_files.h"
 #include "corpus/corpus_file.h"
+#include "corpus/corpus_words.h"
 #include "morphcut/cut.h"
 #include "os/file_io.h"
 #include "os/held_signals.h"
@@ -51,6 +52,7 @@ struct cut_pieces {
     using result = cut_piece_result;
 
     corpus_writer* writer = nullptr;
+    corpus_word_watch* words = nullptr;      // the corpus's words, counted as they are written
     long long lines = 0;                     // the input's line ends so far
     corpus_result written = CORPUS_WRITTEN;  // until a write fails
     long long utf8_line = 0;                 // the input's line that looks like UTF-8; 0: none
@@ -120,6 +122,7 @@ struct cut_pieces {
             written = write_corpus(writer, out, count);
             if (written != CORPUS_WRITTEN)
                 return false;
+            count_written_words(words, out, count);
         }
         if (writer->is_file && signal_waiting())
             return false;  // the signal acts once the pieces stop

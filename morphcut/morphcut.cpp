@@ -27,7 +27,9 @@
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
 #include "corpus/corpus_file.h"
+#include "corpus/corpus_words.h"
 #include "messages/messages.h"
+#include "morphcut/corpus_check.h"
 #include "morphcut/cut_pieces.h"
 #include "morphcut/cut_plain.h"
 #include "os/file_names.h"
@@ -74,8 +76,8 @@ const char HELP[] =
     "See morphcut(1).\n";
 #endif
 // The options, by their rows.
-enum option_id { OPTION_SJIS, OPTION_COUNT };
-const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}};
+enum option_id { OPTION_SJIS, OPTION_CHECK, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}, {"--check"}};
 
 // A read is cut a step at a time, so that the output is flushed often
 // enough to leave in writes of about OUTPUT_BLOCK bytes.
@@ -127,6 +129,8 @@ struct morphcut_run {
     utf8_gate gate;
     input_place place;
     input_files in;
+    corpus_word_watch words;    // of a corpus file that the output goes to
+    bool words_told = false;
     int threads = 1;            // those that a stretch may take; 1 once the pieces' memory could not be had
     bool at_line_start = true;  // the input cut so far ends with a line end
     unsigned char block[READ_BLOCK];
@@ -175,6 +179,16 @@ void drop_written(held_output* out, utf8_gate* gate, int cut)
     end_at_utf8_line(r->place, r->gate.watch.found);
 }
 
+// Once the corpus file that the output goes to holds more words than
+// chattora reads, its user is told that what follows is never read.
+void tell_passed_words(morphcut_run* r)
+{
+    if (r->words.passed && !r->words_told) {
+        r->words_told = true;
+        say(MSG_CORPUS_WORDS_PASSED, {decimal_of(CORPUS_WORDS_READ)});
+    }
+}
+
 // Writes out the input lines that are whole, or everything when `all`. A
 // line whose output has come to OUTPUT_BLOCK bytes goes in parts, each
 // part up to its last morpheme that is whole where it can, which leaves
@@ -202,7 +216,9 @@ void flush_lines(morphcut_run* r, bool all)
         pass_line(&gate->watch);
     }
     fail_on_write(out, write_corpus(&out->writer, out->bytes, cut));
+    count_written_words(&r->words, out->bytes, cut);
     drop_written(out, gate, cut);
+    tell_passed_words(r);
 }
 
 // Cuts a step that is watched, a line at a time, each line watched before
@@ -369,6 +385,7 @@ long long cut_in_pieces(morphcut_run* r, int worth, long long at, long long to)
     note_file(r);
     cut_pieces pieces;
     pieces.writer = &r->out.writer;
+    pieces.words = &r->words;
     pieces.lines = r->cut.lines;
     pieces.sjis_trusted = r->gate.trusted;
     int read_error = 0;
@@ -383,6 +400,7 @@ long long cut_in_pieces(morphcut_run* r, int worth, long long at, long long to)
         return at;
     }
     fail_on_write(&r->out, pieces.written);
+    tell_passed_words(r);
     if (pieces.utf8_line != 0)
         end_at_utf8_line(r->place, pieces.utf8_line);
     if (read_error != 0) {
@@ -395,9 +413,25 @@ long long cut_in_pieces(morphcut_run* r, int worth, long long at, long long to)
     return stopped;
 }
 
+// The words that the corpus file held before, through its read view, as
+// far as they matter: the first that chattora reads, and one more.
+void count_words_held(corpus_word_watch* w, int view)
+{
+    unsigned char block[READ_BLOCK];
+    w->counting = true;
+    for (long long at = 0; w->counting;) {
+        int got = read_at(view, block, READ_BLOCK, at);
+        if (got <= 0)
+            break;
+        count_written_words(w, block, got);
+        at += got;
+    }
+}
+
 // Standard output, which is written as a corpus is when it is a file: what
-// it is must be known, and a read view kept open beside it. Returns the view.
-int open_output(held_output* out)
+// it is must be known, and a read view kept open beside it, which also
+// counts the words it holds. Returns the view.
+int open_output(held_output* out, corpus_word_watch* words)
 {
     file_kind kind = kind_of(STDOUT_FD);
     if (kind == KIND_UNKNOWN)
@@ -407,6 +441,8 @@ int open_output(held_output* out)
     if (kept_by_other)
         fail(MSG_STDOUT_LOCK_ERROR);
     out->writer = corpus_writer_of(STDOUT_FD, view, kind);
+    if (view >= 0)
+        count_words_held(words, view);
     return view;
 }
 
@@ -443,6 +479,48 @@ void cut_all(morphcut_run* r)
     flush_lines(r, true);
 }
 
+// What a line of a corpus holds that it should not, said.
+void tell_fault(const char* name, long long line, int faults)
+{
+    const decimal number = decimal_of(line);
+    if (faults & FAULT_LONE_LEAD)
+        say(MSG_CHECK_LONE_LEAD, {name, number});
+    if (faults & FAULT_ZERO_BYTE)
+        say(MSG_CHECK_ZERO_BYTE, {name, number});
+    if (faults & FAULT_UTF8)
+        say(MSG_CHECK_UTF8, {name, number});
+}
+
+// --check: each line of each corpus named that an earlier version could
+// have spoiled, named; nothing is written. The status: 1 when there is
+// one, or a file cannot be read.
+int check_corpora(const command_line& command)
+{
+    if (command.operand_count == 0) {
+        say(MSG_USAGE_MORPHCUT);
+        return 1;
+    }
+    input_files in = input_from(command.operand_count, command.operands);
+    unsigned char block[READ_BLOCK];
+    int faults = 0;
+    line_check check;
+    while (!input_over(&in)) {
+        int got = read_input(&in, block, READ_BLOCK);
+        const char* name = in.name != nullptr ? in.name : "-";
+        auto tell = [name](long long line, int f) { tell_fault(name, line, f); };
+        check_lines(&check, block, got, tell);
+        if (in.fd < 0) {  // the file has ended: its last line too
+            finish_check(&check, tell);
+            faults |= check.faults;
+            check = line_check();
+        }
+        input_note note;
+        if (take_note(&in, &note))
+            say_input_note(note);
+    }
+    return faults != 0 || in.failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -456,10 +534,12 @@ int main(int argc, char** argv)
     int answered = answer_command_line(command, "morphcut", HELP, MSG_USAGE_MORPHCUT, chosen_way_name(CUT_WAYS));
     if (answered >= 0)
         return answered;
+    if (command.options[OPTION_CHECK].given)
+        return check_corpora(command);
     run.gate.trusted = command.options[OPTION_SJIS].given;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
-    int view = open_output(&run.out);
+    int view = open_output(&run.out, &run.words);
     undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
     run.in = input_from(command.operand_count, command.operands);
     run.threads = threads_allowed();

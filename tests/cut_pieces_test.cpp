@@ -38,7 +38,8 @@ protected:
         EXPECT_GE(in, 0);
         EXPECT_GE(out, 0);
         corpus_writer writer = corpus_writer_of(out, -1, KIND_OTHER);
-        cut_pieces pieces = {&writer, 0, CORPUS_WRITTEN, 0, -1, false};
+        cut_pieces pieces;
+        pieces.writer = &writer;
         int read_error = 0;
         work_in_pieces(pieces, in, 0, static_cast<long long>(content.size()), threads, &read_error, size);
         EXPECT_EQ(read_error, 0);

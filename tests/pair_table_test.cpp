@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <ostream>
@@ -9,6 +10,7 @@
 
 #include "chattora/morpheme_file.h"
 #include "chattora/pair_table.h"
+#include "corpus/corpus_words.h"
 #include "tests/sjis_text.h"
 #include "tests/work_dir.h"
 
@@ -313,6 +315,14 @@ TEST_F(Load, RandomFilesGiveTheWordsOfTheRule)
             for (std::size_t k = 1; k < words.size(); k++)
                 expected.emplace_back(words[k - 1], words[k]);
             ASSERT_EQ(load(file.substr(0, size)), expected) << "round " << round << ", " << size << " bytes";
+            // the corpus library counts the words that chattora reads, in
+            // pieces of any size
+            word_count counted;
+            const std::string part = file.substr(0, size);
+            for (std::size_t at = 0; at < part.size(); at += 7)
+                count_words(&counted, reinterpret_cast<const unsigned char*>(part.data()) + at,
+                            static_cast<int>(std::min<std::size_t>(7, part.size() - at)));
+            ASSERT_EQ(words_so_far(counted), static_cast<long long>(words.size())) << "round " << round;
         }
     }
 }

@@ -121,10 +121,11 @@ def program_copy(directory, program=None):
     return words[:-1] + [shutil.copy(words[-1], directory)]
 
 
-def check_an_input_that_is_the_output(test, directory, output_of):
+def check_an_input_that_is_the_output(test, directory, output_of, told_after=b""):
     """`prog a c >> a` would read back its own output for ever (a file-size
     limit bounds that here): the input that is the output is named in a
-    message and skipped, the others go through, and the status is 1. One
+    message and skipped, the others go through (`told_after` said after
+    them: morphcut's count of the file's words), and the status is 1. One
     that the shell emptied for the output (`prog a > a`) is no error.
     output_of(data) is what the program writes for the input data."""
     text = sjis("漢字カナ、ひらがな。\n") * 30000
@@ -144,7 +145,7 @@ def check_an_input_that_is_the_output(test, directory, output_of):
             with open(a, "ab") as out, open(a if from_stdin else os.devnull, "rb") as stdin:
                 result = subprocess.run([PROGRAM, *args], stdin=stdin, stdout=out, stderr=subprocess.PIPE,
                                         preexec_fn=set_limit, timeout=60)
-            test.assertEqual((result.returncode, result.stderr), (1, message))
+            test.assertEqual((result.returncode, result.stderr), (1, message + told_after))
             with open(a, "rb") as f:
                 test.assertEqual(f.read(), text + output_of(sjis("東京")))
     with open(a, "wb") as out:
@@ -435,7 +436,7 @@ def check_file_operands(test, name, sift):
     with "-" is refused, named before the usage line, with the status 1, and
     nothing is read: a file of that name is not even opened. `sift` is what
     the filter makes of a text."""
-    usage = f"使い方　{name} [--] [ファイル名...]" if name != "morphcut" else "使い方　morphcut [--sjis] [--] [ファイル名...]"
+    usage = f"使い方　{name} [--] [ファイル名...]" if name != "morphcut" else "使い方　morphcut [--sjis | --check] [--] [ファイル名...]"
     text = sjis("漢字カナ。\n")
     with tempfile.TemporaryDirectory() as tmp:
         for file in ("-h", "--", "a", "--help"):

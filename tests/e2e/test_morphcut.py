@@ -20,6 +20,8 @@ READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 WRITE_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LOCK_ERROR = sjis("エラー　標準出力をロックできません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
+# what morphcut says of a corpus file that holds more words than chattora reads
+LIMIT_WORDS = sjis("警告　出力先のファイルは10001語を超えました。chattoraが読むのは最初の10001語だけです\n")
 CHATTORA_WRITE_ERROR = sjis("エラー　ファイルmorph.txtに書き込めません\n")
 SEED_LINES = sjis("人工無能\nを\n人工人格\nに\n昇華\nさせよう\n．\n")
 PERSONA = sjis("ぽにの：")
@@ -202,7 +204,7 @@ class Files(unittest.TestCase):
     @posix_only
     def test_an_input_that_is_the_output_is_skipped(self):
         with tempfile.TemporaryDirectory() as tmp:
-            common.check_an_input_that_is_the_output(self, tmp, expected)
+            common.check_an_input_that_is_the_output(self, tmp, expected, told_after=LIMIT_WORDS)
 
     @posix_only
     def test_a_read_error_in_the_pieces(self):
@@ -404,7 +406,7 @@ class Pieces(common.InTempFolder):
                     env = dict(os.environ, SUITE_THREADS=str(threads))
                     result = subprocess.run([common.PROGRAM, path], stdout=f, stderr=subprocess.PIPE, env=env,
                                             timeout=60)
-                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual((result.returncode, result.stderr), (0, LIMIT_WORDS))
                 with open(out, "rb") as f:
                     self.assertEqual(fold_file(f.read()), sjis("漢字\n") + expected(self.TEXT))
 
@@ -446,6 +448,83 @@ class Failures(unittest.TestCase):
 
 
 TEXT = sjis("漢字カナ、ひらがなコーヒー。東京タワーです\n") * 3000  # 150 kB of output, its lines of every kind
+
+
+class Check(common.InTempFolder):
+    """morphcut --check names the lines of a corpus that earlier versions
+    could leave spoiled, and changes nothing."""
+
+    def test_each_spoiled_line_is_named(self):
+        lines = (sjis("人工\n") + b"\x8e\n" + b"\x8a\x00\n" + "漢字".encode() + b"\r\n" + sjis("あ\r\n") +
+                 sjis("辷らす\n") + b"\x8a")
+        corpus = self.file("morph.txt", lines)
+        other = self.file("other.txt", SEED_LINES)
+        result = run(["--check", other, corpus])
+        name = corpus.encode()
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertEqual(result.stderr, sjis("警告　ファイル") + name + sjis("の2行目には2バイト目のないリードバイトがあります\n") +
+                         sjis("警告　ファイル") + name + sjis("の3行目にはNULバイトがあります\n") +
+                         sjis("警告　ファイル") + name + sjis("の4行目はUTF-8のテキストです\n") +
+                         sjis("警告　ファイル") + name + sjis("の7行目には2バイト目のないリードバイトがあります\n"))
+        self.assertEqual(common.content(corpus), lines)
+
+    def test_a_sound_corpus_passes(self):
+        corpus = self.file("morph.txt", SEED_LINES * 3 + sjis("辷らす\n"))
+        result = run(["--check", corpus])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+
+    def test_a_missing_file_and_no_file(self):
+        missing = os.path.join(self.tmp.name, "none")
+        result = run(["--check", missing])
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, sjis("エラー　ファイル") + missing.encode() + sjis("をオープンできません\n")))
+        result = run(["--check"])
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, sjis("使い方　morphcut [--sjis | --check] [--] [ファイル名...]\n")))
+
+
+class CorpusWords(common.InTempFolder):
+    """Written into a corpus file that comes to hold more words than
+    chattora reads, morphcut says so, once."""
+
+    WARNING = LIMIT_WORDS
+
+    def append(self, before, text, threads="1"):
+        corpus = self.file("morph.txt", before)
+        with open(corpus, "ab") as out:
+            result = subprocess.run([common.PROGRAM], input=text, stdout=out, stderr=subprocess.PIPE, timeout=60,
+                                    env=dict(os.environ, SUITE_THREADS=threads))
+        return result
+
+    def test_the_word_past_what_chattora_reads_is_told_once(self):
+        words = sjis("漢字\n") * 10001
+        for before, text, told in ((words[:-5], sjis("漢字\n"), False),  # 10001 words: chattora reads them all
+                                   (words, sjis("東京\n"), True),
+                                   (words[:100], sjis("東京\n") * 20000, True),
+                                   (words * 2, sjis("東京\n"), True)):
+            with self.subTest(before=len(before), told=told):
+                result = self.append(before, text)
+                self.assertEqual((result.returncode, result.stderr), (0, self.WARNING if told else b""))
+
+    def test_long_lines_count_as_chattora_reads_them(self):
+        # a line of 94 bytes is two words and an empty one
+        line = sjis("漢") * 47 + b"\n"
+        result = self.append(line * 3333, sjis("東京\n"))  # 9999 words, then 1 more
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        result = self.append(line * 3334, b"")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))  # nothing written, nothing told
+        result = self.append(line * 3334, sjis("東京\n"))  # 10002 words, the last morphcut's
+        self.assertEqual((result.returncode, result.stderr), (0, self.WARNING))
+
+    @posix_only
+    def test_on_threads_too(self):
+        text = sjis("漢字カナ、ひらがな。\n") * 200000
+        path = self.file("in.txt", text)
+        corpus = self.file("morph.txt", b"")
+        with open(corpus, "ab") as out:
+            result = subprocess.run([common.PROGRAM, path], stdout=out, stderr=subprocess.PIPE, timeout=60,
+                                    env=dict(os.environ, SUITE_THREADS="4"))
+        self.assertEqual((result.returncode, result.stderr), (0, self.WARNING))
 
 
 class IntoACorpus(unittest.TestCase):
@@ -509,7 +588,7 @@ class IntoACorpus(unittest.TestCase):
         with open(self.corpus, "ab") as out, common.corpus_lock_held(self.corpus) as held:
             proc = self.start(out)
             common.expect_waiting(self, proc, held, SEED_LINES)
-        self.assertEqual(self.ended(proc), (0, b""))
+        self.assertEqual(self.ended(proc), (0, LIMIT_WORDS))
         self.assertEqual(self.corpus_bytes(), SEED_LINES + expected(TEXT))
 
     @posix_only
@@ -600,7 +679,8 @@ class IntoACorpus(unittest.TestCase):
                     chattora = subprocess.run([CHATTORA], cwd=self.tmp.name, capture_output=True, timeout=60)
                     proc.stdin.write(line[len(line) // 2:] + b"\n")
                     status = self.ended(proc)
-                self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", (0, b"")))
+                told = LIMIT_WORDS if len(line) > len(unit) * 1000 else b""  # 14400 words and more
+                self.assertEqual((chattora.returncode, chattora.stderr, status), (0, b"", (0, told)))
                 # chattora's text is one stretch of whole lines among
                 # morphcut's, the line after it
                 corpus = self.corpus_bytes()
@@ -688,7 +768,8 @@ class IntoACorpus(unittest.TestCase):
                     with open(self.corpus, "ab") as out:
                         result = subprocess.run([common.PROGRAM, path], stdout=out, stderr=subprocess.PIPE,
                                                 preexec_fn=set_limit, timeout=60, env=env)
-                    self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+                    told = LIMIT_WORDS if len(kept) > 40000 else b""  # the megabyte of lines before
+                    self.assertEqual((result.returncode, result.stderr), (1, told + WRITE_ERROR))
                     self.assertEqual(self.corpus_bytes(), kept)
 
     @posix_only
@@ -722,7 +803,7 @@ class IntoACorpus(unittest.TestCase):
         with open(self.corpus, "wb") as out:
             result = subprocess.run([common.PROGRAM], input=TEXT, stdout=out, stderr=subprocess.PIPE,
                                     preexec_fn=set_limit, timeout=60)
-        self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+        self.assertEqual((result.returncode, result.stderr), (1, LIMIT_WORDS + WRITE_ERROR))  # 13000 words before
         written = self.corpus_bytes()
         self.assertTrue(0 < len(written) < limit)
         self.assertTrue(expected(TEXT).startswith(written))

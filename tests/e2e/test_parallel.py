@@ -39,7 +39,10 @@ class Parallel(common.InTempFolder):
         for text in (self.MARKS, self.RUNS):
             path = self.file("in", text)
             status, out, err = split_by_parallel("morphcut", path)
-            self.assertEqual((status, err), (0, b""))
+            # GNU parallel keeps each job's output in a file of its own,
+            # which comes to hold more words than chattora reads: each says so
+            words = sjis("警告　出力先のファイルは10001語を超えました。chattoraが読むのは最初の10001語だけです\n")
+            self.assertEqual((status, err.replace(words, b"")), (0, b""))
             self.assertEqual(out, one_run("morphcut", path))
 
     def test_runsift_is_one_run_where_no_run_ends_a_block(self):
