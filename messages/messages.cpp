@@ -486,12 +486,19 @@ bool set_apart_by_the_text(const char* text, const char* place, message_encoding
     return false;
 }
 
+// In a Windows console, a lock that cannot be had is said as what it is
+// there most often: another program holds the file.
+message_id console_id(message_id id)
+{
+    return id == MSG_FILE_LOCK_ERROR ? MSG_FILE_HELD : id == MSG_STDOUT_LOCK_ERROR ? MSG_STDOUT_HELD : id;
+}
+
 // The line: the catalog's text in the form's language and encoding, its
 // arguments in place (the user's as made), the program's name first and
 // the system's reason after where the form has them, and the line end.
 void put_line(sink* s, const message_form& form, const line& l, const made_text* made)
 {
-    const message_text& m = MESSAGE_TEXTS[l.id];
+    const message_text& m = MESSAGE_TEXTS[form.console ? console_id(l.id) : l.id];
     const char* text = form.english ? m.english : form.encoding == ENCODING_SJIS ? m.sjis : m.utf8;
     if (form.names_program && m.kind != KIND_USAGE) {
         put(s, program_name, std::strlen(program_name));

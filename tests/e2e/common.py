@@ -333,6 +333,49 @@ def check_a_file_that_changes_under_the_pieces(test, output_of):
                 test.assertEqual(out, whole[:len(out)])
 
 
+def run_not_waiting(args, stdin, **kwargs):
+    """The program with standard input and output pipes that another
+    program has set not to wait (O_NONBLOCK, which the program shares): its
+    input comes late, and its output is read slowly, so that reads find
+    nothing and writes find the pipe full. (status, stdout, stderr)."""
+    import fcntl
+    import threading
+    in_read, in_write = os.pipe()
+    out_read, out_write = os.pipe()
+    for fd in (in_read, out_write):
+        fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+    filled = 0
+    try:  # the output pipe full before the program writes: its first write finds no room
+        while True:
+            filled += os.write(out_write, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    proc = subprocess.Popen([PROGRAM, *args], stdin=in_read, stdout=out_write, stderr=subprocess.PIPE, **kwargs)
+    os.close(in_read)
+    os.close(out_write)
+
+    def feed():
+        time.sleep(0.2)  # the program finds its input empty first
+        for k in range(0, len(stdin), 65536):
+            os.write(in_write, stdin[k:k + 65536])
+        os.close(in_write)
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    out = b""
+    while True:
+        chunk = os.read(out_read, 4096)
+        if not chunk:
+            break
+        out += chunk
+        time.sleep(0.001)
+    os.close(out_read)
+    feeder.join()
+    err = proc.stderr.read()
+    proc.stderr.close()
+    assert out[:filled] == b"x" * filled
+    return proc.wait(timeout=60), fold(out[filled:]), fold(err)
+
+
 def sjis(text):
     return text.encode("cp932")
 

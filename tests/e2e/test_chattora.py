@@ -4,6 +4,7 @@ import resource
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import common
@@ -119,6 +120,36 @@ class FirstRuns(Run):
         self.assertEqual(result.stderr, LIMIT_WARNING)
         self.assert_complete(result.stdout)
         self.assertTrue(self.corpus_bytes().startswith(SEED_LINES * 1500 + SEED_LINES))
+
+
+class NotWaiting(Run):
+    @posix_only
+    def test_an_output_pipe_that_does_not_wait_is_waited_on(self):
+        import fcntl
+        read, write = os.pipe()
+        fcntl.fcntl(write, fcntl.F_SETFL, fcntl.fcntl(write, fcntl.F_GETFL) | os.O_NONBLOCK)
+        filled = 0
+        try:  # the pipe full before chattora writes: its first write finds no room
+            while True:
+                filled += os.write(write, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        self.write_corpus(SEED_LINES * 3000)
+        proc = subprocess.Popen([common.PROGRAM], cwd=self.dir, stdout=write, stderr=subprocess.PIPE)
+        os.close(write)
+        out = b""
+        while True:
+            chunk = os.read(read, 512)
+            if not chunk:
+                break
+            out += chunk
+            time.sleep(0.001)
+        os.close(read)
+        err = proc.stderr.read()
+        proc.stderr.close()
+        self.assertEqual((proc.wait(timeout=60), err), (0, LIMIT_WARNING))
+        self.assertEqual(out[:filled], b"x" * filled)
+        self.assert_complete(fold(out[filled:]))
 
 
 class WrongEncoding(Run):

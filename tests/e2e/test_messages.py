@@ -287,6 +287,30 @@ class Placement(common.InTempFolder):
         self.assertEqual(mixed, common.fold(apart.stdout + apart.stderr))
 
 
+@posix_only
+class PlacementOnThreads(common.InTempFolder):
+    """The warning of runsift's look at a large file's start sits where one
+    thread puts it in the combined stream, whatever the threads."""
+
+    def test_the_same_stream_on_every_thread_count(self):
+        lines = sjis("漢字カナ、ひらがな。東京タワーです\n") * 3000
+        text = lines + utf8("人工知能です。\n") + lines * 200  # the line of UTF-8 inside the first buffer
+        path = self.file("big.sjis", text)
+        mixed = os.path.join(self.tmp.name, "mix.txt")
+        streams = []
+        for threads in ("1", "2", "3", "4"):
+            with open(mixed, "wb") as out:
+                status = subprocess.run([PROGRAMS["runsift"], path], stdout=out, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, SUITE_THREADS=threads), timeout=60).returncode
+            self.assertEqual(status, 0)
+            streams.append(common.content(mixed))
+        warning = sjis("警告　ファイル") + path.encode() + sjis("の3001行目はUTF-8のテキストです。")
+        self.assertIn(warning, streams[0])
+        for threads, stream in zip((2, 3, 4), streams[1:]):
+            self.assertEqual(stream.index(warning), streams[0].index(warning), f"{threads} threads")
+            self.assertEqual(stream, streams[0])
+
+
 def main():
     for name in ("sonifex", "chattora", "morphcut", "runsift"):
         PROGRAMS[name] = os.path.abspath(sys.argv.pop(1))

@@ -412,6 +412,14 @@ class Pieces(common.InTempFolder):
 
 
 class Failures(unittest.TestCase):
+
+    @posix_only
+    def test_pipes_that_do_not_wait_are_waited_on(self):
+        text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 20000
+        status, out, err = common.run_not_waiting([], text)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, expected(text))
+
     def test_help_names_what_works_on_the_host(self):
         common.check_help_names_the_host(self)
 
@@ -890,6 +898,28 @@ class IntoACorpus(unittest.TestCase):
                         self.assertLessEqual(last_page_start, at + first_line, at)
                     at += len(write)
                 self.assertEqual(self.corpus_bytes(), sjis("漢字\n") + expected(text))
+
+    @posix_only
+    def test_a_short_write_after_the_line_end_put_first_leaves_the_file_as_it_was(self):
+        # the file's last line has no line end: one goes first, and the
+        # write that falls short is undone with it
+        for limit, before, text, left in ((8, b"abc", sjis("漢字漢字漢字\n"), b"abc"),
+                                          # all but the last byte: as many as the caller's bytes
+                                          (16, b"abc", sjis("漢字漢字漢字\n"), b"abc"),
+                                          # a long line's next part fails: back to the line's start,
+                                          # after the line end put first and the whole line before it
+                                          (100000, b"abc", sjis("漢字\n") + sjis("漢") * 150000 + b"\n",
+                                           b"abc\n" + sjis("漢字\n"))):
+            with self.subTest(limit=limit):
+                self.write_corpus(before)
+
+                def set_limit(limit=limit):
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                with open(self.corpus, "ab") as out:
+                    result = subprocess.run([common.PROGRAM], input=text, stdout=out, stderr=subprocess.PIPE,
+                                            preexec_fn=set_limit, timeout=60, env=dict(os.environ, SUITE_THREADS="1"))
+                self.assertEqual((result.returncode, result.stderr), (1, WRITE_ERROR))
+                self.assertEqual(self.corpus_bytes(), left)
 
     @posix_only
     def test_a_failing_close_is_a_failed_write(self):

@@ -170,6 +170,18 @@ class EndMarker(common.InTempFolder):
     when bytes read after it, or files named after its own, are left out.
     Nothing more is read to find out."""
 
+    def test_a_marker_that_ends_the_first_read_with_more_of_the_file_after_it(self):
+        # one byte, then kanji up to the last byte of the first buffer: the
+        # marker is that byte, and what follows it is known to be there
+        data = b"a" + sjis("漢") * 98303 + b"\xFF" + sjis("カナ")
+        path = self.file("marked", data)
+        self.assertEqual(data.index(b"\xFF"), RUN_BUFFER_SIZE - 1)
+        for threads in ("1", "4"):
+            with self.subTest(threads=threads):
+                result = run([path], env=dict(os.environ, SUITE_THREADS=threads))
+                self.assertEqual((result.returncode, result.stderr), (0, ends_at_ff(RUN_BUFFER_SIZE, path)))
+                self.assertEqual(result.stdout, sjis("漢") * 98303)
+
     def test_the_first_0xff_ends_the_input(self):
         ff = self.file("ff.sjis", b"ABC\xff\n")
         b = self.file("b.sjis", sjis("漢字"))
@@ -446,6 +458,14 @@ class WrongEncoding(common.InTempFolder):
 
 
 class Failures(unittest.TestCase):
+
+    @posix_only
+    def test_pipes_that_do_not_wait_are_waited_on(self):
+        text = sjis("漢字カナ、ひらがな。東京タワーです\n") * 20000
+        status, out, err = common.run_not_waiting([], text)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, reference_runs(text))
+
     @posix_only
     def test_unreadable_input(self):
         result = common.run_reading_a_directory()

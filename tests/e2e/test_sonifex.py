@@ -164,6 +164,7 @@ class Values(Workdir):
         with open(notes, "rb") as f:
             self.assertEqual(f.read(), wav([1]))
 
+    @posix_only  # under Wine a file given as standard input does not tell which file it is, as for the filters
     def test_an_output_that_is_standard_input_is_refused(self):
         for before in (b"1 2 3\n", wav([5, 6])):
             with self.subTest(before=before[:12]):
@@ -440,6 +441,14 @@ class BadInput(Workdir):
 
 
 class Faults(Workdir):
+
+    @posix_only
+    def test_pipes_that_do_not_wait_are_waited_on(self):
+        values = list(range(-300, 300)) * 100
+        status, out, err = common.run_not_waiting(["-"], " ".join(map(str, values)).encode())
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, wav([v % 256 for v in values]))
+
     @posix_only
     def test_a_closed_standard_stream_never_becomes_the_file(self):
         # (closed descriptor, input, status, samples, message)
