@@ -491,6 +491,7 @@ class Check(common.InTempFolder):
                          (1, sjis("使い方　morphcut [--sjis | --check] [--] [ファイル名...]\n")))
 
 
+@posix_only  # on Windows, cmd makes the redirections to a corpus: test_cmd_pipes.py
 class CorpusWords(common.InTempFolder):
     """Written into a corpus file that comes to hold more words than
     chattora reads, morphcut says so, once."""
@@ -524,7 +525,6 @@ class CorpusWords(common.InTempFolder):
         result = self.append(line * 3334, sjis("東京\n"))  # 10002 words, the last morphcut's
         self.assertEqual((result.returncode, result.stderr), (0, self.WARNING))
 
-    @posix_only
     def test_on_threads_too(self):
         text = sjis("漢字カナ、ひらがな。\n") * 200000
         path = self.file("in.txt", text)
