@@ -4,6 +4,7 @@
 
 #include "bench/in_memory.h"
 #include "morphcut/cut_plain.h"
+#include "morphcut/ways.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "bench/best_of.h"
 #include "sonifex/reader.h"
 #include "sonifex/samples.h"
+#include "sonifex/ways.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "bench/in_memory.h"
 #include "runsift/sift_plain.h"
+#include "runsift/ways.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "morphcut/cut_plain.h"
+#include "morphcut/ways.h"
 
 namespace {
 

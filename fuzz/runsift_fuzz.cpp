@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "runsift/sift_plain.h"
+#include "runsift/ways.h"
 #include "tests/run_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -11,6 +11,7 @@
 
 #include "fuzz/file_in_pieces.h"
 #include "sonifex/samples.h"
+#include "sonifex/ways.h"
 #include "tests/sample_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

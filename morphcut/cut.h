@@ -59,9 +59,10 @@ constexpr int CUT_FINISH_MAX = 2 + 3 * CORPUS_LINE_END_SIZE;
 // (cut_text_plain, in cut_plain.h, with finish_cut for the input's end).
 int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out);
 
-// The ways, a row for each level, for the tests and benchmarks that compare
-// them; cut_text takes the row of chosen_way(CUT_WAYS).
+// A way of cutting (morphcut/ways.h).
 using cut_fn = int (*)(cutter* c, const unsigned char* in, int count, unsigned char* out);
-extern const way_table<cut_fn> CUT_WAYS;
+
+// The name of the way that cuts here, for --version.
+const char* cut_way_name();
 
 #endif

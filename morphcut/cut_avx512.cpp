@@ -7,16 +7,18 @@
 #include "scan/classes_avx512.h"
 #include "simd/cpu_features.h"
 
+namespace avx512 {
+
 namespace {
 
 static_assert(PLACES_STORE <= CUT_SLACK, "a half's store stays within the slack");
 
 SUITE_AVX512
-inline unsigned char* cut_block_512(cut_carry* carry, const unsigned char* p, unsigned char* out)
+inline unsigned char* cut_block(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
     block_cuts cuts;
-    if (!plan_block(carry, splitter_masks_512(v, _mm512_loadu_si512(p + 1)), p, &cuts))
+    if (!plan_block(carry, splitter_masks_of(v, _mm512_loadu_si512(p + 1)), p, &cuts))
         return nullptr;
     block_places places = plan_places(cuts);
     const __m512i newline = _mm512_set1_epi8('\n');
@@ -30,16 +32,18 @@ inline unsigned char* cut_block_512(cut_carry* carry, const unsigned char* p, un
     first = _mm512_maskz_permutexvar_epi64(0xFF, quarters, first);
     second = _mm512_maskz_permutexvar_epi64(0xFF, quarters, second);
     out = compress_places(_mm512_unpacklo_epi8(first, second), static_cast<std::uint32_t>(places.first),
-                   static_cast<std::uint32_t>(places.second), out);
+                          static_cast<std::uint32_t>(places.second), out);
     out = compress_places(_mm512_unpackhi_epi8(first, second), static_cast<std::uint32_t>(places.first >> 32),
-                   static_cast<std::uint32_t>(places.second >> 32), out);
+                          static_cast<std::uint32_t>(places.second >> 32), out);
     return finish_places(p, cuts, out);
 }
 
 }  // namespace
 
 SUITE_AVX512
-int cut_text_avx512(cutter* c, const unsigned char* in, int count, unsigned char* out)
+int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<cut_rules, cut_block_512>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block>(c, in, count, out);
 }
+
+}  // namespace avx512

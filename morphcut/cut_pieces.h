@@ -183,14 +183,15 @@ inline long long after_last_line_end(int fd, long long from, long long to)
 // `threads`: 1 where it is no regular file, too short, or one thread must
 // go through it; else the stretch [*at, *to) is worth them, *to just after
 // its last line end.
-inline int threads_for_stretch(input_files* in, int threads, alone_stretch* alone, long long* at, long long* to)
+inline int threads_for_stretch(input_files* in, int threads, bool asked, alone_stretch* alone, long long* at,
+                               long long* to)
 {
     long long size = 0;
     if (threads < 2 || !at_a_file(in) || !file_for_pieces(in->fd, at, &size))
         return 1;
     if (in->next == alone->file && (alone->until < 0 || *at < alone->until))
         return 1;
-    if (threads_for(size - *at, cut_pieces::PIECE, threads, threads_asked_for()) < 2)
+    if (threads_for(size - *at, cut_pieces::PIECE, threads, asked) < 2)
         return 1;
     *to = after_last_line_end(in->fd, *at, size);
     if (*to < 0) {
@@ -199,7 +200,7 @@ inline int threads_for_stretch(input_files* in, int threads, alone_stretch* alon
         alone->pieces = 1;
         return 1;
     }
-    return threads_for(*to - *at, cut_pieces::PIECE, threads, threads_asked_for());
+    return threads_for(*to - *at, cut_pieces::PIECE, threads, asked);
 }
 
 // After the pieces of a stretch that stopped at `stopped`: the stretch

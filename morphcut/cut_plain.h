@@ -71,11 +71,5 @@ inline int finish_cut(cutter* c, unsigned char* out)
     return static_cast<int>(end_line(c, o) - out);
 }
 
-// The way entries, one source each: 64-bit words on every processor, and
-// the x86 ways.
-int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out);
-int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out);
-int cut_text_avx2(cutter* c, const unsigned char* in, int count, unsigned char* out);
-int cut_text_avx512(cutter* c, const unsigned char* in, int count, unsigned char* out);
 
 #endif

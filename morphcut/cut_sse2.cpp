@@ -4,7 +4,11 @@
 #include "morphcut/cut_stops.h"
 #include "scan/classes_sse2.h"
 
-int cut_text_sse2(cutter* c, const unsigned char* in, int count, unsigned char* out)
+namespace sse2 {
+
+int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks_sse2>>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks>>(c, in, count, out);
 }
+
+}  // namespace sse2

@@ -3,7 +3,11 @@
 #include "morphcut/cut_stops.h"
 #include "scan/classes_words.h"
 
-int cut_text_words(cutter* c, const unsigned char* in, int count, unsigned char* out)
+namespace words {
+
+int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks_words>>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks>>(c, in, count, out);
 }
+
+}  // namespace words

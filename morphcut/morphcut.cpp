@@ -24,6 +24,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_messages.h"
+#include "cli/settings_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
 #include "corpus/corpus_file.h"
@@ -132,6 +133,7 @@ struct morphcut_run {
     corpus_word_watch words;    // of a corpus file that the output goes to
     bool words_told = false;
     int threads = 1;            // those that a stretch may take; 1 once the pieces' memory could not be had
+    bool threads_asked = false;  // SUITE_THREADS named them: a stretch takes them whatever its size
     bool at_line_start = true;  // the input cut so far ends with a line end
     unsigned char block[READ_BLOCK];
 };
@@ -461,7 +463,7 @@ void cut_all(morphcut_run* r)
     alone_stretch alone;
     while (!input_over(&r->in)) {
         long long at = 0, to = 0;
-        int worth = threads_for_stretch(&r->in, r->threads, &alone, &at, &to);
+        int worth = threads_for_stretch(&r->in, r->threads, r->threads_asked, &alone, &at, &to);
         if (worth > 1 && !r->at_line_start) {
             cut_to_line_end(r);
         } else if (worth > 1) {
@@ -530,8 +532,9 @@ int main(int argc, char** argv)
     start_messages("morphcut");
     start_held_signals();
     static morphcut_run run;
+    take_simd_setting();
     const command_line command = read_command_line(argc, argv, OPTIONS, OPTION_COUNT);
-    int answered = answer_command_line(command, "morphcut", HELP, MSG_USAGE_MORPHCUT, chosen_way_name(CUT_WAYS));
+    int answered = answer_command_line(command, "morphcut", HELP, MSG_USAGE_MORPHCUT, cut_way_name());
     if (answered >= 0)
         return answered;
     if (command.options[OPTION_CHECK].given)
@@ -542,7 +545,9 @@ int main(int argc, char** argv)
     int view = open_output(&run.out, &run.words);
     undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
     run.in = input_from(command.operand_count, command.operands);
-    run.threads = threads_allowed();
+    const thread_setting threads = take_thread_setting();
+    run.threads = threads.threads;
+    run.threads_asked = threads.asked;
     cut_all(&run);
     close_read_view(view, STDOUT_FD);
     if (close(STDOUT_FD) != 0)

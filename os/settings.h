@@ -1,8 +1,9 @@
 // The settings that the programs take from the environment (SUITE_SIMD,
-// SUITE_THREADS, SUITE_MESSAGES): each is read the same way. An empty value
-// is the same as none; a value that the setting does not take gets one
-// warning line from the code that reads it, which names the values it
-// takes, and the run goes on as if it were not set.
+// SUITE_THREADS, SUITE_MESSAGES): each is read the same way, once, by main
+// (SUITE_MESSAGES by start_messages, which main calls first). An empty
+// value is the same as none; a value that the setting does not take gets
+// one warning line from main, which names the values it takes, and the run
+// goes on as if it were not set.
 #ifndef OS_SETTINGS_H
 #define OS_SETTINGS_H
 

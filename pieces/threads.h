@@ -1,5 +1,6 @@
 // How many threads a program may work with: the processors that it may run
-// on (so that taskset limits it), or fewer as SUITE_THREADS says.
+// on (so that taskset limits it), or fewer as SUITE_THREADS, which main
+// reads, says.
 #ifndef PIECES_THREADS_H
 #define PIECES_THREADS_H
 
@@ -11,8 +12,6 @@
 #include <sched.h>
 #endif
 
-#include "messages/messages.h"
-#include "os/settings.h"
 
 // The processors of this process's affinity mask; 1 when it cannot be told.
 inline int processors_allowed()
@@ -34,21 +33,26 @@ inline int processors_allowed()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-namespace threads_detail {
-
+// The threads that a value of SUITE_THREADS asks for: a whole number from
+// 1 up, never more than the processors allowed, which then takes them
+// whatever a stretch's size (`asked`); none (nullptr): those processors, as
+// many as a stretch pays for. `valid` is false for any other value, which
+// counts as none.
 struct thread_setting {
-    int threads;
-    bool asked;  // SUITE_THREADS named them
+    int threads = 1;
+    bool asked = false;
+    bool valid = true;
 };
 
-inline thread_setting thread_setting_of_the_environment()
+inline thread_setting threads_of_setting(const char* value)
 {
     const int processors = processors_allowed();
-    const char* wanted = setting_value("SUITE_THREADS");
-    if (wanted == nullptr)
-        return {processors, false};
+    thread_setting setting;
+    setting.threads = processors;
+    if (value == nullptr)
+        return setting;
     long n = 0;
-    for (const char* c = wanted; *c != '\0'; c++) {
+    for (const char* c = value; *c != '\0'; c++) {
         if (*c < '0' || *c > '9') {
             n = 0;
             break;
@@ -56,34 +60,12 @@ inline thread_setting thread_setting_of_the_environment()
         n = n < 100000 ? 10 * n + (*c - '0') : n;  // more than any machine's processors
     }
     if (n < 1) {
-        say(MSG_SETTING_IGNORED, {ours("SUITE_THREADS"), wanted, ours("1 2 3 ...")});
-        return {processors, false};
+        setting.valid = false;
+        return setting;
     }
-    return {n < processors ? static_cast<int>(n) : processors, true};
-}
-
-// Asked once, whichever thread asks first.
-inline thread_setting the_thread_setting()
-{
-    static const thread_setting setting = thread_setting_of_the_environment();
+    setting.threads = n < processors ? static_cast<int>(n) : processors;
+    setting.asked = true;
     return setting;
-}
-
-}  // namespace threads_detail
-
-// The threads to work with: SUITE_THREADS when it is a whole number from 1
-// up, never more than the processors allowed; else those processors. A value
-// that is no such number gets one warning line, once a run.
-inline int threads_allowed()
-{
-    return threads_detail::the_thread_setting().threads;
-}
-
-// Whether SUITE_THREADS asks for the threads: then a stretch gets them
-// whatever its size, where otherwise it gets those that its size pays for.
-inline bool threads_asked_for()
-{
-    return threads_detail::the_thread_setting().asked;
 }
 
 #endif

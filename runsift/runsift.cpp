@@ -20,6 +20,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_messages.h"
+#include "cli/settings_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
 #include "messages/messages.h"
@@ -99,6 +100,7 @@ struct runsift_run {
     utf8_look look;
     to_tell told;
     int threads = 1;  // those that a stretch may take; 1 once the pieces' memory could not be had
+    bool threads_asked = false;  // SUITE_THREADS named them: a stretch takes them whatever its size
     bool ended = false;
     int last_out = '\n';  // the last byte written; a line end before the first
 
@@ -241,7 +243,7 @@ int threads_for_the_rest(runsift_run* r, long long* at, long long* size)
 {
     if (r->threads < 2 || !at_a_file(&r->in) || !file_for_pieces(r->in.fd, at, size))
         return 1;
-    return threads_for(*size - *at, sift_pieces::PIECE, r->threads, threads_asked_for());
+    return threads_for(*size - *at, sift_pieces::PIECE, r->threads, r->threads_asked);
 }
 
 // What the pieces tell main while they write: what the look found, once
@@ -311,15 +313,18 @@ int main(int argc, char** argv)
     prepare_std_streams();
     take_command_line(&argc, &argv);
     start_messages("runsift");
+    take_simd_setting();
     const command_line command = read_command_line(argc, argv, nullptr, 0);
-    int answered = answer_command_line(command, "runsift", HELP, MSG_USAGE_RUNSIFT, chosen_way_name(SIFT_WAYS));
+    int answered = answer_command_line(command, "runsift", HELP, MSG_USAGE_RUNSIFT, sift_way_name());
     if (answered >= 0)
         return answered;
     binary_stdin();
 
     static runsift_run run;
     run.in = input_from(command.operand_count, command.operands);
-    run.threads = threads_allowed();
+    const thread_setting threads = take_thread_setting();
+    run.threads = threads.threads;
+    run.threads_asked = threads.asked;
     while (!run.ended) {
         long long at = 0, size = 0;
         int worth = threads_for_the_rest(&run, &at, &size);

@@ -42,9 +42,10 @@ struct run_state {
 // every way gives the same bytes as the plain rules, a pair at a time.
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out);
 
-// The ways, a row for each level, for the tests and benchmarks that compare
-// them; sift_runs takes the row of chosen_way(SIFT_WAYS).
+// A way of sifting (runsift/ways.h).
 using sift_fn = int (*)(run_state* state, const unsigned char* in, int count, unsigned char* out);
-extern const way_table<sift_fn> SIFT_WAYS;
+
+// The name of the way that sifts here, for --version.
+const char* sift_way_name();
 
 #endif

@@ -8,6 +8,8 @@
 #include "simd/avx2.h"
 #include "simd/cpu_features.h"
 
+namespace avx2 {
+
 namespace {
 
 static_assert(8 <= SIFT_SLACK, "a gather's store stays within the slack");
@@ -20,9 +22,9 @@ static_assert(8 <= SIFT_SLACK, "a gather's store stays within the slack");
 // The others give every byte a place of its own and a place for a line end
 // after it, in registers, and gather those in use sixteen at a time.
 SUITE_AVX2
-inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p, unsigned char* out)
+inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    run_masks m = run_masks_256(p);
+    run_masks m = find_run_masks(p);
     if (m.end != 0)
         return nullptr;
     block_runs runs = find_runs(carry, m);
@@ -52,7 +54,9 @@ inline unsigned char* sift_block_avx2(sift_carry* carry, const unsigned char* p,
 }  // namespace
 
 SUITE_AVX2
-int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out)
+int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block_avx2>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
 }
+
+}  // namespace avx2

@@ -7,6 +7,8 @@
 #include "scan/classes_avx512.h"
 #include "simd/cpu_features.h"
 
+namespace avx512 {
+
 namespace {
 
 static_assert(PLACES_STORE <= SIFT_SLACK, "a half's store stays within the slack");
@@ -28,10 +30,10 @@ inline unsigned char* put_half(const unsigned char* p, std::uint32_t keep, std::
 // the last byte written before each pair that one follows: after its own
 // second byte when it is kept, else in the place after its first.
 SUITE_AVX512
-inline unsigned char* sift_block_512(sift_carry* carry, const unsigned char* p, unsigned char* out)
+inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
-    run_masks m = run_masks_512(v, _mm512_loadu_si512(p + 1));
+    run_masks m = run_masks_of(v, _mm512_loadu_si512(p + 1));
     if (m.end != 0)
         return nullptr;
     block_runs runs = find_runs(carry, m);
@@ -45,7 +47,9 @@ inline unsigned char* sift_block_512(sift_carry* carry, const unsigned char* p, 
 }  // namespace
 
 SUITE_AVX512
-int sift_runs_avx512(run_state* state, const unsigned char* in, int count, unsigned char* out)
+int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block_512>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
 }
+
+}  // namespace avx512

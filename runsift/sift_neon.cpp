@@ -3,7 +3,11 @@
 #include "runsift/sift_pairs.h"
 #include "scan/classes_neon.h"
 
-int sift_runs_neon(run_state* state, const unsigned char* in, int count, unsigned char* out)
+namespace neon {
+
+int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block_by_pairs<lead_bytes_neon>>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block_by_pairs<lead_bytes>>(state, in, count, out);
 }
+
+}  // namespace neon

@@ -29,7 +29,7 @@ inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char
 // Scan in[from, count) byte by byte, for what is left after the blocks; a
 // lead byte at the very end is left pending, and END_MARKER ends it all.
 inline unsigned char* sift_tail(run_state* state, const unsigned char* in, int from, int count,
-                         unsigned char* out)
+                                unsigned char* out)
 {
     int i = from;
     while (i < count) {
@@ -80,12 +80,5 @@ inline int end_given_up_file(run_state* state, bool in_a_run, unsigned char* out
     return in_a_run ? 1 : 0;
 }
 
-// The way entries, one source each: the portable one of 64-bit words, the
-// same with Advanced SIMD, and the x86 ways: SSE2, AVX2, AVX-512.
-int sift_runs_words(run_state* state, const unsigned char* in, int count, unsigned char* out);
-int sift_runs_neon(run_state* state, const unsigned char* in, int count, unsigned char* out);
-int sift_runs_sse2(run_state* state, const unsigned char* in, int count, unsigned char* out);
-int sift_runs_avx2(run_state* state, const unsigned char* in, int count, unsigned char* out);
-int sift_runs_avx512(run_state* state, const unsigned char* in, int count, unsigned char* out);
 
 #endif

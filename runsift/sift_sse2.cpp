@@ -6,14 +6,16 @@
 #include "runsift/sift_plan.h"
 #include "scan/classes_sse2.h"
 
+namespace sse2 {
+
 namespace {
 
 // Every pair that is kept or that a line end follows, in order: its bytes
 // are always stored and kept by moving on past them; so is the line end.
 // A pair at the last byte takes the next block's first.
-inline unsigned char* sift_block_sse2(sift_carry* carry, const unsigned char* p, unsigned char* out)
+inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    run_masks m = find_run_masks_sse2(p);
+    run_masks m = find_run_masks(p);
     if (m.end != 0)
         return nullptr;
     block_runs runs = find_runs(carry, m);
@@ -29,7 +31,9 @@ inline unsigned char* sift_block_sse2(sift_carry* carry, const unsigned char* p,
 
 }  // namespace
 
-int sift_runs_sse2(run_state* state, const unsigned char* in, int count, unsigned char* out)
+int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block_sse2>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
 }
+
+}  // namespace sse2

@@ -8,19 +8,23 @@
 #include "scan/sjis_scan.h"
 #include "simd/neon.h"
 
+namespace neon {
+
 // The run extractor's lead bytes of a block, and whether the block holds
 // END_MARKER.
-inline std::uint64_t lead_bytes_neon(const unsigned char* p, bool* ends)
+inline std::uint64_t lead_bytes(const unsigned char* p, bool* ends)
 {
     uint8x16_t leads[4];
     uint8x16_t end = vdupq_n_u8(0);
     for (int k = 0; k < 4; k++) {
         uint8x16_t v = vld1q_u8(p + 16 * k);
-        leads[k] = vorrq_u8(in_range_neon(v, LEAD_LOW_MIN, LEAD_LOW_MAX), in_range_neon(v, LEAD_HIGH_MIN, LEAD_HIGH_MAX));
+        leads[k] = vorrq_u8(in_range(v, LEAD_LOW_MIN, LEAD_LOW_MAX), in_range(v, LEAD_HIGH_MIN, LEAD_HIGH_MAX));
         end = vorrq_u8(end, vceqq_u8(v, vdupq_n_u8(END_MARKER)));
     }
     *ends = vmaxvq_u8(end) != 0;
-    return block_bits_neon(leads);
+    return block_bits(leads);
 }
+
+}  // namespace neon
 
 #endif

@@ -9,47 +9,51 @@
 #include "scan/utf8_lines.h"
 #include "simd/sse2.h"
 
-inline __m128i lead_bytes_128(__m128i v)
+namespace sse2 {
+
+inline __m128i lead_bytes(__m128i v)
 {
-    return _mm_or_si128(in_range_128(v, LEAD_LOW_MIN, LEAD_LOW_MAX), in_range_128(v, LEAD_HIGH_MIN, LEAD_HIGH_MAX));
+    return _mm_or_si128(in_range(v, LEAD_LOW_MIN, LEAD_LOW_MAX), in_range(v, LEAD_HIGH_MIN, LEAD_HIGH_MAX));
 }
 
-inline __m128i katakana_pairs_128(__m128i v, __m128i next)
+inline __m128i katakana_pairs(__m128i v, __m128i next)
 {
-    return _mm_and_si128(equal_to_128(v, KATAKANA_LEAD), in_range_128(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
+    return _mm_and_si128(equal_to(v, KATAKANA_LEAD), in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
 }
 
-inline splitter_masks find_splitter_masks_sse2(const unsigned char* p)
+inline splitter_masks find_splitter_masks(const unsigned char* p)
 {
     splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
-        __m128i mark = _mm_and_si128(equal_to_128(v, MARK_FIRST), in_range_128(next, MARK_SECOND_MIN, MARK_SECOND_MAX));
-        m.lead |= lane_bits_128(lead_bytes_128(v), lane);
-        m.kanji |= lane_bits_128(at_least_128(v, KANJI_LEAD_MIN), lane);
-        m.katakana |= lane_bits_128(katakana_pairs_128(v, next), lane);
-        m.mark |= lane_bits_128(mark, lane);
-        m.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
-        m.high |= lane_bits_128(v, lane);
-        m.utf8_lead |= lane_bits_128(in_range_128(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
+        __m128i mark = _mm_and_si128(equal_to(v, MARK_FIRST), in_range(next, MARK_SECOND_MIN, MARK_SECOND_MAX));
+        m.lead |= lane_bits(lead_bytes(v), lane);
+        m.kanji |= lane_bits(at_least(v, KANJI_LEAD_MIN), lane);
+        m.katakana |= lane_bits(katakana_pairs(v, next), lane);
+        m.mark |= lane_bits(mark, lane);
+        m.line_end |= lane_bits(equal_to(v, '\n'), lane);
+        m.high |= lane_bits(v, lane);
+        m.utf8_lead |= lane_bits(in_range(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
     }
     return m;
 }
 
-inline run_masks find_run_masks_sse2(const unsigned char* p)
+inline run_masks find_run_masks(const unsigned char* p)
 {
     run_masks m = {0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
-        __m128i long_vowel = _mm_and_si128(equal_to_128(v, LONG_VOWEL_FIRST), equal_to_128(next, LONG_VOWEL_SECOND));
-        m.lead |= lane_bits_128(lead_bytes_128(v), lane);
-        m.kanji |= lane_bits_128(at_least_128(v, KANJI_LEAD_MIN), lane);
-        m.kata |= lane_bits_128(_mm_or_si128(katakana_pairs_128(v, next), long_vowel), lane);
-        m.end |= lane_bits_128(equal_to_128(v, END_MARKER), lane);
+        __m128i long_vowel = _mm_and_si128(equal_to(v, LONG_VOWEL_FIRST), equal_to(next, LONG_VOWEL_SECOND));
+        m.lead |= lane_bits(lead_bytes(v), lane);
+        m.kanji |= lane_bits(at_least(v, KANJI_LEAD_MIN), lane);
+        m.kata |= lane_bits(_mm_or_si128(katakana_pairs(v, next), long_vowel), lane);
+        m.end |= lane_bits(equal_to(v, END_MARKER), lane);
     }
     return m;
 }
+
+}  // namespace sse2
 
 #endif

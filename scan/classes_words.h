@@ -7,6 +7,8 @@
 #include "scan/sjis_scan.h"
 #include "scan/utf8_lines.h"
 
+namespace words {
+
 // One bit for each byte of the 64 at p that is a lead byte, found eight
 // bytes at a time: the low range is the bytes whose top three bits are 100,
 // the high range those whose top four are 1110. For the run extractor, with
@@ -16,7 +18,7 @@
 static_assert(LEAD_LOW_MIN == 0x80 && LEAD_LOW_MAX == 0x9F && LEAD_HIGH_MIN == 0xE0 && LEAD_HIGH_MAX == 0xEF,
               "the lead ranges are those of the top bits");
 static_assert(END_MARKER == 0xFF, "END_MARKER is the byte whose inverse is zero");
-inline std::uint64_t lead_bytes_words(const unsigned char* p, bool* ends = nullptr)
+inline std::uint64_t lead_bytes(const unsigned char* p, bool* ends = nullptr)
 {
     std::uint64_t bits = 0;
     std::uint64_t end = 0;
@@ -32,9 +34,9 @@ inline std::uint64_t lead_bytes_words(const unsigned char* p, bool* ends = nullp
     return bits;
 }
 
-inline splitter_masks find_splitter_masks_words(const unsigned char* p)
+inline splitter_masks find_splitter_masks(const unsigned char* p)
 {
-    splitter_masks m = {lead_bytes_words(p), 0, 0, 0, 0, 0, 0};
+    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0, 0};
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t next = load_first_low(p + 8 * word + 1);
@@ -50,5 +52,7 @@ inline splitter_masks find_splitter_masks_words(const unsigned char* p)
     }
     return m;
 }
+
+}  // namespace words
 
 #endif

@@ -32,10 +32,10 @@ inline line_marks line_marks_of(const unsigned char* p)
     line_marks m = {0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        m.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
-        m.zero |= lane_bits_128(equal_to_128(v, 0), lane);
-        m.high |= lane_bits_128(v, lane);
-        m.utf8_lead |= lane_bits_128(in_range_128(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
+        m.line_end |= sse2::lane_bits(sse2::equal_to(v, '\n'), lane);
+        m.zero |= sse2::lane_bits(sse2::equal_to(v, 0), lane);
+        m.high |= sse2::lane_bits(v, lane);
+        m.utf8_lead |= sse2::lane_bits(sse2::in_range(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX), lane);
     }
     return m;
 }
@@ -50,9 +50,9 @@ inline line_marks line_marks_of(const unsigned char* p)
         ends[k] = vceqq_u8(v, vdupq_n_u8('\n'));
         zeros[k] = vceqzq_u8(v);
         highs[k] = vcgeq_u8(v, vdupq_n_u8(0x80));
-        leads[k] = in_range_neon(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX);
+        leads[k] = neon::in_range(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX);
     }
-    return {block_bits_neon(ends), block_bits_neon(zeros), block_bits_neon(highs), block_bits_neon(leads)};
+    return {neon::block_bits(ends), neon::block_bits(zeros), neon::block_bits(highs), neon::block_bits(leads)};
 }
 
 #else

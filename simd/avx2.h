@@ -10,6 +10,8 @@
 
 #include "simd/cpu_features.h"
 
+namespace avx2 {
+
 // For each 8-bit mask, the pshufb indexes that gather the bytes whose bits
 // are set to the front, in order.
 struct gather_table {
@@ -42,14 +44,14 @@ SUITE_AVX2 inline __m256i byte_mask(std::uint32_t bits)
 }
 
 // 0xFF in each byte from lo to hi, unsigned; lo must not exceed hi.
-SUITE_AVX2 inline __m256i in_range_256(__m256i v, unsigned char lo, unsigned char hi)
+SUITE_AVX2 inline __m256i in_range(__m256i v, unsigned char lo, unsigned char hi)
 {
     __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
     __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
     return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, width), shifted);
 }
 
-SUITE_AVX2 inline __m256i equal_to_256(__m256i v, unsigned char value)
+SUITE_AVX2 inline __m256i equal_to(__m256i v, unsigned char value)
 {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(value)));
 }
@@ -85,7 +87,7 @@ SUITE_AVX2 inline unsigned char* gather_32(__m256i bytes, std::uint32_t mask, un
 // their bits set, and the same for the second. Returns the new end; 8 bytes
 // past it may be overwritten.
 SUITE_AVX2 inline unsigned char* gather_two_places(__m256i first, __m256i second, std::uint32_t first_used,
-                                        std::uint32_t second_used, unsigned char* out)
+                                                   std::uint32_t second_used, unsigned char* out)
 {
     std::uint64_t used = _pdep_u64(first_used, 0x5555555555555555u) | _pdep_u64(second_used, 0xAAAAAAAAAAAAAAAAu);
     // Each 128-bit lane interleaves 8 bytes of each: the low halves give
@@ -120,5 +122,7 @@ SUITE_AVX2 inline std::uint64_t lane_bits(__m256i v, int lane)
 {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << (32 * lane);
 }
+
+}  // namespace avx2
 
 #endif

@@ -7,8 +7,8 @@
 // asking the processor again costs a visible part of a short run, most of
 // all under a hypervisor, which traps every question.
 //
-// The environment variable SUITE_SIMD narrows the choice, so that the tests
-// can run every way that the host has, not only the widest. It never
+// The setting SUITE_SIMD, which main reads, narrows the choice, so that the
+// tests can run every way that the host has, not only the widest. It never
 // widens it: a way the host lacks is never taken.
 #ifndef SIMD_CPU_FEATURES_H
 #define SIMD_CPU_FEATURES_H
@@ -16,8 +16,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "messages/messages.h"
-#include "os/settings.h"
 
 // From the narrowest to the widest.
 enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };
@@ -113,40 +111,44 @@ constexpr simd_name SIMD_NAMES[] = {
     {"neon", SIMD_BASELINE}, {"none", SIMD_NONE}, {"bytes", SIMD_NONE},       {"words", SIMD_NONE},
 };
 
+// The names that SUITE_SIMD takes, for the warning of a value that names
+// none of them.
+constexpr char SIMD_NAMES_TAKEN[] = "avx512 avx2 baseline sse2 neon none bytes words";
+
+// The level that a value of SUITE_SIMD names: every level when there is
+// none (nullptr); false for a value that names no level.
+inline bool simd_level_named(const char* value, simd_level* level)
+{
+    *level = SIMD_AVX512;
+    if (value == nullptr)
+        return true;
+    for (const simd_name& n : SIMD_NAMES) {
+        if (std::strcmp(value, n.name) == 0) {
+            *level = n.level;
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace cpu_features_detail {
 
-inline simd_level level_of_setting()
-{
-    const char* wanted = setting_value("SUITE_SIMD");
-    if (wanted == nullptr)
-        return SIMD_AVX512;
-    char accepted[128] = "";
-    for (const simd_name& n : SIMD_NAMES) {
-        if (std::strcmp(wanted, n.name) == 0)
-            return n.level;
-        std::strcat(accepted, accepted[0] != '\0' ? " " : "");
-        std::strcat(accepted, n.name);
-    }
-    say(MSG_SETTING_IGNORED, {ours("SUITE_SIMD"), wanted, ours(accepted)});
-    return SIMD_AVX512;
-}
+inline simd_level allowed = SIMD_AVX512;
 
 }  // namespace cpu_features_detail
 
-// The widest level that SUITE_SIMD allows: every level when it is unset;
-// when it names nothing, a warning, once a run, and every level. Asked
-// once, whichever thread asks first.
-inline simd_level allowed_simd_level()
+// The widest level that the ways may take, which main sets once, before any
+// way is chosen and any thread starts; every level until it does.
+inline void allow_simd_level(simd_level level)
 {
-    static const simd_level allowed = cpu_features_detail::level_of_setting();
-    return allowed;
+    cpu_features_detail::allowed = level;
 }
 
 // The widest level that a run may use.
 inline simd_level chosen_simd_level()
 {
     simd_level host = host_simd_level();
-    simd_level allowed = allowed_simd_level();
+    simd_level allowed = cpu_features_detail::allowed;
     return host < allowed ? host : allowed;
 }
 

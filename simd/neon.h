@@ -7,9 +7,11 @@
 
 #include <arm_neon.h>
 
+namespace neon {
+
 // The bits of four compares of 16 bytes each, one block: each byte
 // weighted with its place in its eight and neighbours added, three times.
-inline std::uint64_t block_bits_neon(const uint8x16_t* compares)
+inline std::uint64_t block_bits(const uint8x16_t* compares)
 {
     const uint8x16_t places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     uint8x16_t b0 = vandq_u8(compares[0], places), b1 = vandq_u8(compares[1], places);
@@ -20,9 +22,11 @@ inline std::uint64_t block_bits_neon(const uint8x16_t* compares)
 }
 
 // 0xFF in each byte from lo to hi, unsigned; lo must not exceed hi.
-inline uint8x16_t in_range_neon(uint8x16_t v, unsigned char lo, unsigned char hi)
+inline uint8x16_t in_range(uint8x16_t v, unsigned char lo, unsigned char hi)
 {
     return vcleq_u8(vsubq_u8(v, vdupq_n_u8(lo)), vdupq_n_u8(static_cast<unsigned char>(hi - lo)));
 }
+
+}  // namespace neon
 
 #endif

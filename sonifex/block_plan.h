@@ -98,10 +98,10 @@ using block_values = int (*)(const unsigned char* p, long long offset, unsigned 
 // into the way's own entry, which has the way's instructions, so that the
 // block is inlined into the loop in turn.
 template <block_values BLOCK_VALUES>
-__attribute__((always_inline)) inline const unsigned char* read_blocks(const unsigned char* p,
-                                                                       const unsigned char* end, long long offset,
-                                                                       unsigned char* samples, int* count,
-                                                                       place* at)
+__attribute__((always_inline)) inline const unsigned char* walk_plain_blocks(const unsigned char* p,
+                                                                             const unsigned char* end, long long offset,
+                                                                             unsigned char* samples, int* count,
+                                                                             place* at)
 {
     while (end - p >= SCAN_BLOCK) {
         int taken = BLOCK_VALUES(p, offset, samples, count, at);

@@ -7,6 +7,8 @@
 #define DOUBLING_TARGET SUITE_AVX2
 #include "sonifex/block_doubling.h"
 
+namespace avx2 {
+
 namespace {
 
 // The bits of a compare of the whole block, in two halves.
@@ -48,17 +50,17 @@ struct avx2_lanes {
     }
 };
 
-SUITE_AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i* remainders)
+SUITE_AVX2 inline block_classes scan_block(const unsigned char* p, __m256i* remainders)
 {
     __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
     __m256i digit[2], sum[2], space[2], minus[2], sign[2], line_end[2];
     for (int h = 0; h < 2; h++) {
-        digit[h] = in_range_256(v[h], '0', '9');
-        space[h] = _mm256_or_si256(in_range_256(v[h], '\t', '\r'), equal_to_256(v[h], ' '));
-        minus[h] = equal_to_256(v[h], '-');
-        sign[h] = _mm256_or_si256(minus[h], equal_to_256(v[h], '+'));
-        line_end[h] = equal_to_256(v[h], '\n');
+        digit[h] = in_range(v[h], '0', '9');
+        space[h] = _mm256_or_si256(in_range(v[h], '\t', '\r'), equal_to(v[h], ' '));
+        minus[h] = equal_to(v[h], '-');
+        sign[h] = _mm256_or_si256(minus[h], equal_to(v[h], '+'));
+        line_end[h] = equal_to(v[h], '\n');
         sum[h] = _mm256_and_si256(_mm256_sub_epi8(v[h], _mm256_set1_epi8('0')), digit[h]);
     }
     block_classes c;
@@ -79,11 +81,11 @@ SUITE_AVX2 inline block_classes scan_block_avx2(const unsigned char* p, __m256i*
 // in the vector, and the values are gathered to the front eight bytes at a
 // time by byte shuffles. Each group stores 8 bytes, so the block is left to
 // the byte-wise reader 8 values before where the plan would.
-SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long offset, unsigned char* samples, int* count,
-                                       place* at)
+SUITE_AVX2 inline int read_block_values(const unsigned char* p, long long offset, unsigned char* samples, int* count,
+                                        place* at)
 {
     __m256i sums[2];
-    block_classes c = scan_block_avx2(p, sums);
+    block_classes c = scan_block(p, sums);
     if (!clear_of_limit(*count, 8))
         return 0;  // a group stores 8 bytes
     block_plan plan = plan_block(c, *count);
@@ -100,15 +102,17 @@ SUITE_AVX2 inline int read_block_values_avx2(const unsigned char* p, long long o
     return plan.taken;
 }
 
-SUITE_AVX2 const unsigned char* read_blocks_avx2(const unsigned char* p, const unsigned char* end, long long offset,
-                                           unsigned char* samples, int* count, place* at)
+SUITE_AVX2 const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                            unsigned char* samples, int* count, place* at)
 {
-    return read_blocks<read_block_values_avx2>(p, end, offset, samples, count, at);
+    return walk_plain_blocks<read_block_values>(p, end, offset, samples, count, at);
 }
 
 }  // namespace
 
-sample_reading read_samples_avx2(unsigned char* samples, int fd)
+sample_reading read_samples(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_avx2, samples, fd);
+    return read_samples_with(read_blocks, samples, fd);
 }
+
+}  // namespace avx2

@@ -9,6 +9,8 @@
 #include "simd/cpu_features.h"
 #include "sonifex/reader.h"
 
+namespace avx512 {
+
 namespace {
 
 // The bit matrix of a shift of each byte left by k, for the affine byte
@@ -24,7 +26,7 @@ constexpr std::uint64_t shift_left_matrix(int k)
 // Each byte times C, modulo 256: a shift of every byte for each bit of C,
 // one affine transform each, and their sum.
 template <int C>
-SUITE_AVX512 inline __m512i times_512(__m512i x)
+SUITE_AVX512 inline __m512i times(__m512i x)
 {
     __m512i sum = _mm512_setzero_si512();
     for (int k = 0; k < 8; k++) {
@@ -38,10 +40,10 @@ SUITE_AVX512 inline __m512i times_512(__m512i x)
 // Each sum plus C times the sum S places before it, where `run` says that
 // the digits reach that far (and so never before byte 0); zero elsewhere.
 template <int S, int C>
-SUITE_AVX512 inline __m512i add_before_512(__m512i sum, std::uint64_t run, __m512i places)
+SUITE_AVX512 inline __m512i add_before(__m512i sum, std::uint64_t run, __m512i places)
 {
     __m512i before = _mm512_maskz_permutexvar_epi8(run, _mm512_sub_epi8(places, _mm512_set1_epi8(S)), sum);
-    return _mm512_add_epi8(sum, times_512<C>(before));
+    return _mm512_add_epi8(sum, times<C>(before));
 }
 
 // A value that runs on past the end of a block: where it starts (its sign,
@@ -56,8 +58,8 @@ struct value_carry {
 // 10^k modulo 256; from 10^8 on, 0.
 constexpr unsigned POWER_OF_TEN_MOD_256[9] = {1, 10, 100, 232, 16, 160, 64, 128, 0};
 
-SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, const unsigned char* end, long long offset,
-                                               unsigned char* samples, int* count, place* at)
+SUITE_AVX512 const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                              unsigned char* samples, int* count, place* at)
 {
     alignas(64) static const unsigned char PLACES[SCAN_BLOCK] = {
         0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -72,7 +74,7 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         __m512i v = _mm512_loadu_si512(p);
         __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
         std::uint64_t digit = _mm512_cmple_epu8_mask(sum, _mm512_set1_epi8(9));
-        std::uint64_t space = in_range_512(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+        std::uint64_t space = in_range(v, '\t', '\r') | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
         std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-'));
         std::uint64_t sign = minus | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+'));
         if (!is_plain_block(digit, space, sign) || (carry.start != nullptr && (digit & 1) == 0))
@@ -94,11 +96,11 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
         negative_ends |= carry.negative ? carried_end : 0;
 
         std::uint64_t run = digit & (digit << 1);
-        sum = add_before_512<1, 10>(sum, run, places);
+        sum = add_before<1, 10>(sum, run, places);
         run &= run << 1;
-        sum = add_before_512<2, 100>(sum, run, places);
+        sum = add_before<2, 100>(sum, run, places);
         run &= run << 2;
-        sum = add_before_512<4, 10000 % 256>(sum, run, places);
+        sum = add_before<4, 10000 % 256>(sum, run, places);
         sum = _mm512_mask_add_epi8(sum, carried_end, sum, _mm512_set1_epi8(static_cast<char>(carried)));
         sum = _mm512_mask_sub_epi8(sum, negative_ends, _mm512_setzero_si512(), sum);
         _mm512_storeu_si512(samples + n, _mm512_maskz_compress_epi8(ends, sum));
@@ -128,7 +130,9 @@ SUITE_AVX512 const unsigned char* read_blocks_avx512(const unsigned char* p, con
 
 }  // namespace
 
-sample_reading read_samples_avx512(unsigned char* samples, int fd)
+sample_reading read_samples(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_avx512, samples, fd);
+    return read_samples_with(read_blocks, samples, fd);
 }
+
+}  // namespace avx512

@@ -6,6 +6,8 @@
 #include "sonifex/block_doubling.h"
 #include "sonifex/block_plan.h"
 
+namespace sse2 {
+
 namespace {
 
 // Also leaves each lane's digit values (0 for a byte that is no digit) in
@@ -15,15 +17,15 @@ block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* d
     block_classes c = {0, 0, 0, 0, 0};
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        __m128i digit = in_range_128(v, '0', '9');
-        __m128i space = _mm_or_si128(in_range_128(v, '\t', '\r'), equal_to_128(v, ' '));
-        __m128i minus = equal_to_128(v, '-');
-        __m128i sign = _mm_or_si128(minus, equal_to_128(v, '+'));
-        c.digit |= lane_bits_128(digit, lane);
-        c.space |= lane_bits_128(space, lane);
-        c.sign |= lane_bits_128(sign, lane);
-        c.minus |= lane_bits_128(minus, lane);
-        c.line_end |= lane_bits_128(equal_to_128(v, '\n'), lane);
+        __m128i digit = in_range(v, '0', '9');
+        __m128i space = _mm_or_si128(in_range(v, '\t', '\r'), equal_to(v, ' '));
+        __m128i minus = equal_to(v, '-');
+        __m128i sign = _mm_or_si128(minus, equal_to(v, '+'));
+        c.digit |= lane_bits(digit, lane);
+        c.space |= lane_bits(space, lane);
+        c.sign |= lane_bits(sign, lane);
+        c.minus |= lane_bits(minus, lane);
+        c.line_end |= lane_bits(equal_to(v, '\n'), lane);
         values[lane] = _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), digit);
         digits[lane] = digit;
     }
@@ -61,7 +63,7 @@ struct sse2_lanes {
     }
 };
 
-block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
+block_classes scan_block(const unsigned char* p, unsigned char* remainders)
 {
     __m128i sums[sse2_lanes::LANES];
     __m128i digits[sse2_lanes::LANES];
@@ -72,15 +74,17 @@ block_classes scan_block_sse2(const unsigned char* p, unsigned char* remainders)
     return c;
 }
 
-const unsigned char* read_blocks_sse2(const unsigned char* p, const unsigned char* end, long long offset,
-                                      unsigned char* samples, int* count, place* at)
+const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                 unsigned char* samples, int* count, place* at)
 {
-    return read_blocks<read_block_values<scan_block_sse2>>(p, end, offset, samples, count, at);
+    return walk_plain_blocks<read_block_values<scan_block>>(p, end, offset, samples, count, at);
 }
 
 }  // namespace
 
-sample_reading read_samples_sse2(unsigned char* samples, int fd)
+sample_reading read_samples(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_sse2, samples, fd);
+    return read_samples_with(read_blocks, samples, fd);
 }
+
+}  // namespace sse2

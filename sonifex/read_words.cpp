@@ -7,6 +7,8 @@
 #include "sonifex/block_doubling.h"
 #include "sonifex/block_plan.h"
 
+namespace words {
+
 namespace {
 
 constexpr int WORDS = SCAN_BLOCK / 8;
@@ -71,7 +73,7 @@ block_classes classify_block(const unsigned char* p, std::uint64_t* values, std:
     return c;
 }
 
-block_classes scan_block_words(const unsigned char* p, unsigned char* remainders)
+block_classes scan_block(const unsigned char* p, unsigned char* remainders)
 {
     std::uint64_t sums[WORDS];
     std::uint64_t digits[WORDS];
@@ -82,15 +84,17 @@ block_classes scan_block_words(const unsigned char* p, unsigned char* remainders
     return c;
 }
 
-const unsigned char* read_blocks_words(const unsigned char* p, const unsigned char* end, long long offset,
-                                       unsigned char* samples, int* count, place* at)
+const unsigned char* read_blocks(const unsigned char* p, const unsigned char* end, long long offset,
+                                 unsigned char* samples, int* count, place* at)
 {
-    return read_blocks<read_block_values<scan_block_words>>(p, end, offset, samples, count, at);
+    return walk_plain_blocks<read_block_values<scan_block>>(p, end, offset, samples, count, at);
 }
 
 }  // namespace
 
-sample_reading read_samples_words(unsigned char* samples, int fd)
+sample_reading read_samples(unsigned char* samples, int fd)
 {
-    return read_samples_with(read_blocks_words, samples, fd);
+    return read_samples_with(read_blocks, samples, fd);
 }
+
+}  // namespace words

@@ -35,15 +35,9 @@ using block_reader = const unsigned char* (*)(const unsigned char* p, const unsi
 // The byte-at-a-time reading, with a block way beside it (nullptr: none).
 sample_reading read_samples_with(block_reader blocks, unsigned char* samples, int fd);
 
-// The byte-at-a-time reading alone (read_bytes.cpp), and the ways, each
-// that reading beside its block way: the portable one in 64-bit words
-// (read_words.cpp), and one source per instruction set (read_sse2.cpp,
-// read_avx2.cpp, read_avx512.cpp), built on processors that have them.
+// The byte-at-a-time reading alone (read_bytes.cpp), which every way
+// (sonifex/ways.h) reads beside its block way.
 sample_reading read_samples_bytes(unsigned char* samples, int fd);
-sample_reading read_samples_words(unsigned char* samples, int fd);
-sample_reading read_samples_sse2(unsigned char* samples, int fd);
-sample_reading read_samples_avx2(unsigned char* samples, int fd);
-sample_reading read_samples_avx512(unsigned char* samples, int fd);
 
 // The lines that a block ends (one bit a byte at `offset` on).
 inline void count_lines(std::uint64_t line_ends, long long offset, place* at)

@@ -39,9 +39,10 @@ struct sample_reading {
 // the byte-at-a-time reading.
 sample_reading read_samples(unsigned char* samples, int fd);
 
-// The ways, a row for each level, for the tests and benchmarks that compare
-// them; read_samples takes the row of chosen_way(SAMPLE_WAYS).
+// A way of reading (sonifex/ways.h).
 using sample_fn = sample_reading (*)(unsigned char* samples, int fd);
-extern const way_table<sample_fn> SAMPLE_WAYS;
+
+// The name of the way that reads here, for --version.
+const char* sample_way_name();
 
 #endif

@@ -17,6 +17,7 @@
 
 #include "cli/command_line.h"
 #include "cli/command_messages.h"
+#include "cli/settings_messages.h"
 #include "messages/messages.h"
 #include "os/file_names.h"
 #include "os/interruptions.h"
@@ -151,8 +152,9 @@ int main(int argc, char** argv)
     prepare_std_streams();
     take_command_line(&argc, &argv);
     start_messages("sonifex");
+    take_simd_setting();
     const command_line command = read_command_line(argc, argv, nullptr, 0);
-    int answered = answer_command_line(command, "sonifex", HELP, MSG_USAGE_SONIFEX, chosen_way_name(SAMPLE_WAYS));
+    int answered = answer_command_line(command, "sonifex", HELP, MSG_USAGE_SONIFEX, sample_way_name());
     if (answered >= 0)
         return answered;
     if (command.operand_count != 1) {

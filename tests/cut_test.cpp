@@ -9,6 +9,7 @@
 
 #include "chattora/morpheme_file.h"
 #include "morphcut/cut_plain.h"
+#include "morphcut/ways.h"
 #include "tests/host_ways.h"
 
 namespace {

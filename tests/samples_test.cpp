@@ -13,6 +13,7 @@
 #include "simd/block.h"
 #include "sonifex/reader.h"
 #include "sonifex/samples.h"
+#include "sonifex/ways.h"
 #include "tests/host_ways.h"
 #include "tests/sample_reference.h"
 #include "tests/work_dir.h"

@@ -181,12 +181,12 @@ run_masks plain_run_masks(const unsigned char* block)
 // The AVX-512 finders take the block and the block a byte on as registers.
 SUITE_AVX512 splitter_masks splitter_masks_avx512(const unsigned char* p)
 {
-    return splitter_masks_512(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+    return avx512::splitter_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
 }
 
 SUITE_AVX512 run_masks run_masks_avx512(const unsigned char* p)
 {
-    return run_masks_512(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+    return avx512::run_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
 }
 #endif
 
@@ -217,14 +217,14 @@ struct finders {
 finders host_finders()
 {
     finders f;
-    f.splitter.emplace_back("words", find_splitter_masks_words);
-    f.runs.push_back({"words", leads_and_end<lead_bytes_words>, false});
+    f.splitter.emplace_back("words", words::find_splitter_masks);
+    f.runs.push_back({"words", leads_and_end<words::lead_bytes>, false});
 #if defined(SUITE_SIMD_X86)
-    f.splitter.emplace_back("sse2", find_splitter_masks_sse2);
-    f.runs.push_back({"sse2", find_run_masks_sse2, true});
+    f.splitter.emplace_back("sse2", sse2::find_splitter_masks);
+    f.runs.push_back({"sse2", sse2::find_run_masks, true});
     if (host_simd_level() >= SIMD_AVX2) {
-        f.splitter.emplace_back("avx2", splitter_masks_256);
-        f.runs.push_back({"avx2", run_masks_256, true});
+        f.splitter.emplace_back("avx2", avx2::find_splitter_masks);
+        f.runs.push_back({"avx2", avx2::find_run_masks, true});
     }
     if (host_simd_level() >= SIMD_AVX512) {
         f.splitter.emplace_back("avx512", splitter_masks_avx512);
@@ -232,7 +232,7 @@ finders host_finders()
     }
 #endif
 #if defined(SUITE_SIMD_ARM)
-    f.runs.push_back({"neon", leads_and_end<lead_bytes_neon>, false});
+    f.runs.push_back({"neon", leads_and_end<neon::lead_bytes>, false});
 #endif
     return f;
 }

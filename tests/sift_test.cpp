@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runsift/sift_plain.h"
+#include "runsift/ways.h"
 #include "tests/host_ways.h"
 #include "tests/run_reference.h"
 
