@@ -6,28 +6,25 @@ cat process reading the same corpus twenty times."""
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import japanese_text  # noqa: E402
 import timing  # noqa: E402
-from morphemes import append_bytes  # noqa: E402
 
 SIZES = (1001, 9001, 10001, 100001)
 MAX_PAIRS = 10000
 RUNS = 31
 
 
-def corpus_lines(words):
-    """Varied sentences, cut into morphemes as chattora would."""
-    sentences = japanese_text.text(8 * 1024 * 1024).split(b"\n")
-    lines = []
-    for sentence in sentences:
-        lines += append_bytes(sentence).split(b"\n")
-        if len(lines) >= words:
-            break
+def corpus_lines(words, morphcut):
+    """Varied sentences, cut into morphemes as chattora would, by morphcut."""
+    text = japanese_text.text(8 * 1024 * 1024)
+    cut = subprocess.run([morphcut], input=text, capture_output=True, check=True).stdout
+    lines = cut.split(b"\n")
+    assert len(lines) > words, "the text gives enough words"
     return lines[:words]
 
 
@@ -57,8 +54,9 @@ def load_bytes(words):
 
 def main():
     chattora, floor = (os.path.abspath(p) for p in sys.argv[1:3])
+    morphcut = os.path.join(os.path.dirname(chattora), "morphcut")
     with tempfile.TemporaryDirectory() as tmp:
-        lines = corpus_lines(max(SIZES))
+        lines = corpus_lines(max(SIZES), morphcut)
         cases = [(f"{n} words", lines[:n]) for n in SIZES]
         # the same shape as the 9001-word corpus, every word made to collide
         crafted = colliding_words(4500)

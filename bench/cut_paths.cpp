@@ -8,16 +8,14 @@
 
 namespace {
 
-constexpr int PIECE = 16384;  // as the program cuts its reads
-
-// Cuts the whole text in the program's pieces; returns the bytes written.
+// Cuts the whole text in the program's steps; returns the bytes written.
 long cut_all(int way, const std::vector<unsigned char>& text)
 {
-    static unsigned char out[cut_output_bound(PIECE)];
+    static unsigned char out[cut_output_bound(CUT_STEP)];
     cutter c;
     long total = 0;
-    for (std::size_t done = 0; done < text.size(); done += PIECE) {
-        int n = static_cast<int>(text.size() - done < PIECE ? text.size() - done : PIECE);
+    for (std::size_t done = 0; done < text.size(); done += CUT_STEP) {
+        int n = static_cast<int>(text.size() - done < CUT_STEP ? text.size() - done : CUT_STEP);
         total += CUT_WAYS.rows[way].function(&c, text.data() + done, n, out);
     }
     return total + finish_cut(&c, out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
+#include "os/file_io.h"
 #include "simd/cpu_features.h"
 
 // The program's main: argv[1] is the file; `ways` the program's table of
@@ -27,7 +28,7 @@ int time_ways_in_memory(int argc, char** argv, const char* program, const way_ta
         return 1;
     }
     std::vector<unsigned char> text;
-    unsigned char block[65536];
+    unsigned char block[READ_BLOCK];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
         text.insert(text.end(), block, block + n);
     std::fclose(f);

@@ -24,7 +24,6 @@ import japanese_text  # noqa: E402
 import timing  # noqa: E402
 
 SIZES = {"runsift": [10 ** 6, 10 ** 7, 256 * 2 ** 20], "morphcut": [10 ** 6, 10 ** 7, 10 ** 8]}
-PIECE = {"runsift": 64 * 1024, "morphcut": 256 * 1024}
 
 
 def keep_the_others_busy():
@@ -73,7 +72,7 @@ def measure(name, program, floor, size, work):
     runs = 11 if size >= 10 ** 8 else 21
     times = timing.compare(f"{name}: {size / 1e6:.0f} MB", rows, runs=runs)
     floor_time = times[0]
-    pieces = size // PIECE[name]
+    pieces = size // int(timing.facts(program)[f"{name}_piece"][0])
     for way, threaded, alone in pairs:
         t, one = statistics.median(threaded.times), statistics.median(alone.times)
         cpu = statistics.median(threaded.cpu) / max(statistics.median(alone.cpu), 1e-9)

@@ -9,8 +9,14 @@ import statistics
 import subprocess
 import time
 
-# The ways of the fast paths that SUITE_SIMD can force, widest first.
-LEVELS = ["avx512", "avx2", "baseline", "none"]
+
+
+def facts(program):
+    """The suite's own sizes and lists, as the facts program beside the
+    program prints them from their owners: {name: [values]}."""
+    facts_program = os.path.join(os.path.dirname(program), "facts")
+    out = subprocess.run([facts_program], capture_output=True, check=True).stdout.decode("ascii")
+    return {line.split()[0]: line.split()[1:] for line in out.splitlines()}
 
 
 class Row:
@@ -41,7 +47,7 @@ def fast_paths(program):
     """(level, way) for each way of the program that this host can run, as
     the program's --version names it; none for a program without ways."""
     found = []
-    for level in LEVELS:
+    for level in reversed(facts(program)["levels"]):  # widest first
         out = subprocess.run([program, "--version"], capture_output=True, env=dict(os.environ, SUITE_SIMD=level)).stdout
         way = [line.split(b": ")[1].decode() for line in out.splitlines() if line.startswith(b"fast path: ")]
         if way and way[0] not in [w for _, w in found]:

@@ -47,6 +47,10 @@ constexpr int cut_output_bound(int in_count)
     return (in_count + 1) * (1 + CORPUS_LINE_END_SIZE) + CUT_SLACK;
 }
 
+// A read is cut a step at a time, so that the output is flushed often
+// enough to leave in writes of about OUTPUT_BLOCK bytes.
+constexpr int CUT_STEP = 16384;
+
 // What finish_cut writes at most: a pending pair and its line ends.
 constexpr int CUT_FINISH_MAX = 2 + 3 * CORPUS_LINE_END_SIZE;
 

@@ -80,10 +80,6 @@ const char HELP[] =
 enum option_id { OPTION_SJIS, OPTION_CHECK, OPTION_COUNT };
 const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}, {"--check"}};
 
-// A read is cut a step at a time, so that the output is flushed often
-// enough to leave in writes of about OUTPUT_BLOCK bytes.
-constexpr int CUT_STEP = 16384;
-
 // What is on its way to standard output: whole lines leave together, in
 // writes of about OUTPUT_BLOCK bytes (cut_pieces.h). A line is held until it
 // is whole, so that no other writer's text lands inside it; only a line

@@ -51,6 +51,17 @@ SUITE_AVX512 inline run_masks run_masks_of(__m512i v, __m512i next)
     return m;
 }
 
+// The same, from the block in memory, as the other ways take it.
+SUITE_AVX512 inline splitter_masks find_splitter_masks(const unsigned char* p)
+{
+    return splitter_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+}
+
+SUITE_AVX512 inline run_masks find_run_masks(const unsigned char* p)
+{
+    return run_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+}
+
 }  // namespace avx512
 
 #endif

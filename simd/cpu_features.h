@@ -20,6 +20,10 @@
 // From the narrowest to the widest.
 enum simd_level { SIMD_NONE, SIMD_BASELINE, SIMD_AVX2, SIMD_AVX512 };
 constexpr int SIMD_LEVELS = 4;
+// Each level's own name in SUITE_SIMD, by level. The build reads this line
+// for the tests of each level, and the tests and benchmarks take it from
+// the facts program: it is the one list of the levels.
+constexpr const char* SIMD_LEVEL_NAMES[SIMD_LEVELS] = {"none", "baseline", "avx2", "avx512"};
 
 // What the x86 ways are compiled for, each the instructions that the check
 // of its level below asks the processor for: AVX2 with the bit instructions

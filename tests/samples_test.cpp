@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 
+#include "os/file_io.h"
 #include "simd/block.h"
 #include "sonifex/reader.h"
 #include "sonifex/samples.h"
@@ -49,6 +50,7 @@ protected:
 };
 
 constexpr std::size_t BLOCK = SCAN_BLOCK;  // the block of the vector ways
+constexpr std::size_t READ = READ_BLOCK;   // the reader's buffer
 
 // Bytes after the sample array that no way may touch.
 constexpr std::size_t GUARD = 256;
@@ -170,8 +172,9 @@ TEST_F(ReadSamples, PlainInputOfEveryShape)
 TEST_F(ReadSamples, BadValueNearEdges)
 {
     const std::string bad[] = {"x", "+ ", "-\n", "+", "1x", "12-3"};
-    const std::size_t starts[] = {62, 63, 64, 65, 127, 128, 65535, 65536, 65537, 131071};
-    std::string before = plain_text(7, 140000);
+    const std::size_t starts[] = {BLOCK - 2, BLOCK - 1, BLOCK, BLOCK + 1, 2 * BLOCK - 1, 2 * BLOCK,
+                                  READ - 1, READ, READ + 1, 2 * READ - 1};
+    std::string before = plain_text(7, 2 * READ + 100);
     for (std::size_t start : starts) {
         for (const std::string& b : bad) {
             SCOPED_TRACE("at " + std::to_string(start) + ": " + b);
@@ -189,7 +192,7 @@ TEST_F(ReadSamples, ValuesAcrossEdges)
 {
     const std::string values[] = {"-123456789012", "+9", "-", "-" + std::string(150, '7'), std::string(130, '3')};
     for (int first : {1, 2, 7, 32, 33, 62, 63, 64}) {
-        for (std::size_t start : {65530, 65535, 65536, 65537}) {
+        for (std::size_t start : {READ - 6, READ - 1, READ, READ + 1}) {
             for (const std::string& value : values) {
                 SCOPED_TRACE(std::to_string(first) + " " + std::to_string(start) + " " + value);
                 std::string input = std::string(static_cast<std::size_t>(first), '5') + " ";
@@ -272,7 +275,7 @@ TEST_F(ReadSamples, ASignInTheLastByteOfABlock)
     const struct {
         std::size_t base;
         const std::vector<std::string>& after;
-    } places[] = {{BLOCK * 8, all}, {65536 - BLOCK, fewer}};
+    } places[] = {{BLOCK * 8, all}, {READ - BLOCK, fewer}};
     for (const auto& place : places) {
         for (std::size_t at = place.base; at < place.base + BLOCK; at++) {
             for (const char* sign : {"-", "+"}) {

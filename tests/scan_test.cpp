@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/classes_words.h"
+#include "scan/finders.h"
 #include "scan/line_marks.h"
 #include "scan/sjis_blocks.h"
 #include "scan/sjis_scan.h"
-#if defined(SUITE_SIMD_X86)
-#include "scan/classes_avx2.h"
-#include "scan/classes_avx512.h"
-#include "scan/classes_sse2.h"
-#endif
-#if defined(SUITE_SIMD_ARM)
-#include "scan/classes_neon.h"
-#endif
 
 namespace {
 
@@ -177,35 +169,12 @@ run_masks plain_run_masks(const unsigned char* block)
     return m;
 }
 
-#if defined(SUITE_SIMD_X86)
-// The AVX-512 finders take the block and the block a byte on as registers.
-SUITE_AVX512 splitter_masks splitter_masks_avx512(const unsigned char* p)
-{
-    return avx512::splitter_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
-}
-
-SUITE_AVX512 run_masks run_masks_avx512(const unsigned char* p)
-{
-    return avx512::run_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
-}
-#endif
-
-// The finders that give only the lead bytes and whether the block holds
-// END_MARKER, as masks of the run extractor's.
-template <std::uint64_t (*LEADS)(const unsigned char*, bool*)>
-run_masks leads_and_end(const unsigned char* p)
-{
-    bool ends = false;
-    std::uint64_t lead = LEADS(p, &ends);
-    return {lead, 0, 0, ends ? 1u : 0u};
-}
-
 using splitter_finder = splitter_masks (*)(const unsigned char*);
 
 struct run_finder {
     const char* name;
     run_masks (*find)(const unsigned char*);
-    bool every_class;  // else the lead bytes, and whether END_MARKER is there
+    std::uint64_t (*leads)(const unsigned char*, bool*);  // instead, for the lead bytes and the end marker alone
 };
 
 struct finders {
@@ -217,23 +186,14 @@ struct finders {
 finders host_finders()
 {
     finders f;
-    f.splitter.emplace_back("words", words::find_splitter_masks);
-    f.runs.push_back({"words", leads_and_end<words::lead_bytes>, false});
-#if defined(SUITE_SIMD_X86)
-    f.splitter.emplace_back("sse2", sse2::find_splitter_masks);
-    f.runs.push_back({"sse2", sse2::find_run_masks, true});
-    if (host_simd_level() >= SIMD_AVX2) {
-        f.splitter.emplace_back("avx2", avx2::find_splitter_masks);
-        f.runs.push_back({"avx2", avx2::find_run_masks, true});
+    for (const finder_row& row : FINDERS) {
+        if (row.level > host_simd_level())
+            continue;
+        if (row.splitter != nullptr)
+            f.splitter.emplace_back(row.name, row.splitter);
+        if (row.runs != nullptr || row.leads != nullptr)
+            f.runs.push_back({row.name, row.runs, row.leads});
     }
-    if (host_simd_level() >= SIMD_AVX512) {
-        f.splitter.emplace_back("avx512", splitter_masks_avx512);
-        f.runs.push_back({"avx512", run_masks_avx512, true});
-    }
-#endif
-#if defined(SUITE_SIMD_ARM)
-    f.runs.push_back({"neon", leads_and_end<neon::lead_bytes>, false});
-#endif
     return f;
 }
 
@@ -268,15 +228,18 @@ TEST(BlockMasks, EveryFinderAgainstThePlainRules)
             ASSERT_EQ(got.utf8_lead, expected.utf8_lead);
         }
         for (const run_finder& way : ways.runs) {
-            run_masks got = way.find(block);
             SCOPED_TRACE(std::string("the run extractor's ") + way.name + where);
-            ASSERT_EQ(got.lead, expected_runs.lead);
-            ASSERT_EQ(got.end != 0, expected_runs.end != 0);
-            if (way.every_class) {
-                ASSERT_EQ(got.kanji, expected_runs.kanji);
-                ASSERT_EQ(got.kata, expected_runs.kata);
-                ASSERT_EQ(got.end, expected_runs.end);
+            if (way.find == nullptr) {
+                bool ends = false;
+                ASSERT_EQ(way.leads(block, &ends), expected_runs.lead);
+                ASSERT_EQ(ends, expected_runs.end != 0);
+                continue;
             }
+            run_masks got = way.find(block);
+            ASSERT_EQ(got.lead, expected_runs.lead);
+            ASSERT_EQ(got.kanji, expected_runs.kanji);
+            ASSERT_EQ(got.kata, expected_runs.kata);
+            ASSERT_EQ(got.end, expected_runs.end);
         }
     }
 }

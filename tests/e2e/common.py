@@ -722,11 +722,29 @@ def while_held(test, make, condition, what, act, delays=(3, 10, 30)):
     test.fail(f"never saw {what} held; the runs ended so: " + "; ".join(runs))
 
 
+def read_facts(program):
+    """The suite's own sizes and lists for this target, as the facts program
+    (tests/facts.cpp) prints them from their owners: {name: value}, an int
+    where the value is one, `level_of` gathered into a dict."""
+    out = subprocess.run([program], capture_output=True, check=True, timeout=120).stdout.decode("ascii")
+    facts = {"level_of": {}}
+    for line in out.splitlines():
+        name, *values = line.split()
+        if name == "level_of":
+            facts["level_of"][values[0]] = int(values[1])
+        elif name == "levels":
+            facts[name] = values
+        else:
+            facts[name] = int(values[0])
+    return facts
+
+
+FACTS = read_facts(os.environ["SUITE_FACTS"])
 # The values of SUITE_SIMD: its levels, from the narrowest, and the names of
 # the ways that the programs' --version prints, each meaning its level in
 # every program, as the README says.
-LEVELS = ["none", "baseline", "avx2", "avx512"]
-LEVEL_OF = {"none": 0, "bytes": 0, "words": 0, "baseline": 1, "sse2": 1, "neon": 1, "avx2": 2, "avx512": 3}
+LEVELS = FACTS["levels"]
+LEVEL_OF = FACTS["level_of"]
 SKIPPED = 77  # the status that tells CTest a test was skipped
 
 

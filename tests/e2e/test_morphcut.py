@@ -249,7 +249,7 @@ class Files(unittest.TestCase):
                             self.assertTrue(result.stdout.endswith(tail))
                             of_a = result.stdout[:len(result.stdout) - len(tail)]
                             if threads == "1":  # each read takes a whole block
-                                read = text[:(n - 1) * 65536]
+                                read = text[:(n - 1) * common.FACTS["read_block"]]
                                 self.assertEqual(of_a, expected(read[:read.rfind(b"\n") + 1]))
                             else:
                                 self.assertIn(len(of_a), ends)  # the lines of the pieces before the failed one
@@ -266,7 +266,7 @@ class Files(unittest.TestCase):
             with open(a, "wb") as f:
                 f.write(text)
             message = sjis("エラー　ファイル") + a.encode() + sjis("を読み込めません\n")
-            for n, out in ((2, lines("東京")), (3, lines("東京") + text[5:2 * 65536 - 1] + b"\n")):
+            for n, out in ((2, lines("東京")), (3, lines("東京") + text[5:2 * common.FACTS["read_block"] - 1] + b"\n")):
                 with self.subTest(read=n):
                     result = run_with_faults([a], [f"read:error=EIO:when={n}"], a,
                                              env=dict(os.environ, SUITE_THREADS="1"))
@@ -287,7 +287,7 @@ class Files(unittest.TestCase):
         common.check_a_file_of_another_file_system(self, expected)
 
 
-PIECE = 256 * 1024  # the pieces of a regular file, as morphcut(1) says
+PIECE = common.FACTS["morphcut_piece"]  # the pieces of a regular file
 LONG_LINE = 40000  # bytes: a line that one thread goes through, whatever the host's line ends
 
 

@@ -328,7 +328,7 @@ class LargeInput(unittest.TestCase):
         self.assertEqual(run([], data).stdout, sjis("漢") * RUN_BUFFER_SIZE)
 
 
-PIECE = 256 * 1024  # the pieces of a regular file, as runsift(1) says
+PIECE = common.FACTS["runsift_piece"]  # the pieces of a regular file
 
 
 class Pieces(common.InTempFolder):
@@ -428,7 +428,7 @@ class WrongEncoding(common.InTempFolder):
     LOOKED_AT = RUN_BUFFER_SIZE  # of each file, as runsift(1) says
 
     def test_a_line_in_utf8_is_named_once(self):
-        big = self.SJIS * (3 * PIECE // len(self.SJIS))  # in pieces when there are threads
+        big = self.SJIS * ((3 * PIECE + self.LOOKED_AT) // len(self.SJIS))  # past the look, in pieces on threads
         a = self.file("a", self.SJIS * 2)
         b = self.file("b", self.SJIS + self.UTF8 * 2)
         c = self.file("c", self.UTF8)

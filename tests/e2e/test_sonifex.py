@@ -494,7 +494,7 @@ class Faults(Workdir):
             result = run_with_faults([self.out], ["read:error=EIO:when=3"], path, stdin=numbers)
         if result is None:
             self.skipTest("strace is not installed")
-        read = data[:2 * 65536]
+        read = data[:2 * common.FACTS["read_block"]]
         self.assertNotEqual(read[-1:], b"\n", "the test needs a number across the edge")
         values = read.split()[:-1]
         self.assertEqual((result.returncode, result.stderr), (1, READ_ERROR))
