@@ -107,11 +107,11 @@ bool same_beginning(load_memory* m, reading* r)
 // Where the parse is: the place in the file, the words and the lines read,
 // and where the line being read began.
 struct parse_point {
-    int at;
-    int words;
-    int last;
-    long long lines;
-    int line_start;
+    int at = 0;
+    int words = 0;
+    int last = NO_WORD;
+    long long lines = 0;
+    int line_start = 0;
 };
 
 // Words read one after another, the file's bytes file[start[k], start[k] +
@@ -135,7 +135,12 @@ void add_words(pair_table* t, parse_point* p, read_words* r)
 // What was read up to the end of the last line stands for the next load.
 void keep_stable(pair_table* t, const parse_point* p)
 {
-    t->loaded.stable = {p->at, p->words, t->words.count, p->last, p->lines};
+    stable_point& s = t->loaded.stable;
+    s.bytes = p->at;
+    s.words = p->words;
+    s.store = t->words.count;
+    s.last = p->last;
+    s.lines = p->lines;
 }
 
 // Line number `line`, file[start, end) without its line end, has been read.
@@ -253,7 +258,12 @@ bool parse_word(pair_table* t, const reading* r, parse_point* p)
 void parse_words(pair_table* t, reading* r)
 {
     load_memory* m = &t->loaded;
-    parse_point p = {m->stable.bytes, m->stable.words, m->stable.last, m->stable.lines, m->stable.bytes};
+    parse_point p;
+    p.at = m->stable.bytes;
+    p.words = m->stable.words;
+    p.last = m->stable.last;
+    p.lines = m->stable.lines;
+    p.line_start = m->stable.bytes;
     const int entries_before = t->entries.count;
     while (p.words < MAX_PAIRS + 1) {
         read_ahead(m, r, p.at);
@@ -270,7 +280,7 @@ void parse_words(pair_table* t, reading* r)
 void start_afresh(pair_table* t)
 {
     clear_pair_table(t);
-    t->loaded.stable = {0, 0, 0, NO_WORD, 0};
+    t->loaded.stable = stable_point();
     t->loaded.utf8_line = 0;
 }
 
@@ -320,8 +330,11 @@ void read_pairs(pair_table* t, reading* r)
     close(r->fd);
     t->loaded.version = t->entries.version;
     const bool whole = r->error == 0 && r->size >= 0 && r->end == r->size;
-    t->loaded.end = whole && (r->end == 0 || t->loaded.file[r->end - 1] == '\n') ? corpus_end{r->file, r->size}
-                                                                                  : CORPUS_END_UNSEEN;
+    t->loaded.end = CORPUS_END_UNSEEN;
+    if (whole && (r->end == 0 || t->loaded.file[r->end - 1] == '\n')) {
+        t->loaded.end.file = r->file;
+        t->loaded.end.size = r->size;
+    }
     if (r->error != 0)
         t->loaded.version = 0;  // part of the file: no load may build on it
 }

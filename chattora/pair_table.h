@@ -26,11 +26,11 @@
 // Where the last whole line that a load read ends, and what it had read
 // up to there.
 struct stable_point {
-    int bytes;        // the file's bytes up to the end of that line
-    int words;        // the words read up to there
-    int store;        // the distinct words among them, the first of the store
-    int last;         // the last of them, or NO_WORD
-    long long lines;  // the lines up to there
+    int bytes = 0;        // the file's bytes up to the end of that line
+    int words = 0;        // the words read up to there
+    int store = 0;        // the distinct words among them, the first of the store
+    int last = NO_WORD;         // the last of them, or NO_WORD
+    long long lines = 0;  // the lines up to there
 };
 
 struct load_memory {

@@ -24,9 +24,9 @@ constexpr int MARK_SIZE = 2;  // the full-stop mark that begins the last word
 // in, or at least its mark, so that a stored utterance ends in a full stop
 // and its morphemes end with a line end.
 struct kept_text {
-    unsigned char* text;
-    int length;
-    bool full;
+    unsigned char* text = nullptr;
+    int length = 0;
+    bool full = false;
 };
 
 void keep_word(kept_text* k, const unsigned char* word, int n)
@@ -74,7 +74,9 @@ bool generate_sentence(unsigned char* word, pair_table* table, unsigned char* te
 {
     bool closed = false;
     int start_length = bounded_length(word, MAX_WORD);
-    kept_text kept = {text, bounded_length(text, TEXT_SIZE - 1), false};
+    kept_text kept;
+    kept.text = text;
+    kept.length = bounded_length(text, TEXT_SIZE - 1);
     text[kept.length] = 0;
     put_transcript(out, word, start_length);
     keep_word(&kept, word, start_length);

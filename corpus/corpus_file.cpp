@@ -199,7 +199,7 @@ corpus_result write_locked(corpus_writer* w, const unsigned char* bytes, int cou
 // waited for as the lock is.
 opened_corpus open_corpus(const char* name, int flags)
 {
-    opened_corpus c = {-1, 0, false, KIND_UNKNOWN, -1, {false, 0, 0}};
+    opened_corpus c;
     const deadline_clock::time_point deadline = corpus_deadline();
     for (;;) {
         c.fd = open_shared(name, flags | NO_WAIT, 0666, &c.held);
@@ -267,7 +267,11 @@ void close_read_view(int view, int fd)
 
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind)
 {
-    return {fd, view, kind == KIND_REGULAR, -1, -1};
+    corpus_writer w;
+    w.fd = fd;
+    w.view = view;
+    w.is_file = kind == KIND_REGULAR;
+    return w;
 }
 
 corpus_writer corpus_writer_after(const opened_corpus& c, int view, corpus_end seen)

@@ -42,11 +42,11 @@ constexpr int CORPUS_LOCK_WAIT_MS = 2000;
 // Windows lets a program do, is waited for as the lock is: `held` says that
 // it kept it past the lock's wait.
 struct opened_corpus {
-    int fd;
-    int error;               // why it could not be opened: errno, 0 for a kind refused
-    bool held;               // another program held it without sharing, past the wait
-    file_kind kind;
-    long long size;          // when it was opened, for a regular file; -1 otherwise
+    int fd = -1;
+    int error = 0;               // why it could not be opened: errno, 0 for a kind refused
+    bool held = false;               // another program held it without sharing, past the wait
+    file_kind kind = KIND_UNKNOWN;
+    long long size = -1;          // when it was opened, for a regular file; -1 otherwise
     file_identity identity;  // of a regular file; none otherwise
 };
 
@@ -64,11 +64,11 @@ void close_read_view(int view, int fd);
 
 // One writer of the corpus, over a run of writes to one descriptor.
 struct corpus_writer {
-    int fd;
-    int view;               // reads the same file (see open_read_view); -1: none
-    bool is_file;           // a regular file
-    long long end;          // where this writer's last write ended; -1 before the first
-    long long line_start;   // where the line that it left open begins; -1: it left none
+    int fd = -1;
+    int view = -1;               // reads the same file (see open_read_view); -1: none
+    bool is_file = false;           // a regular file
+    long long end = -1;          // where this writer's last write ended; -1 before the first
+    long long line_start = -1;   // where the line that it left open begins; -1: it left none
 };
 
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind);
@@ -77,10 +77,10 @@ corpus_writer corpus_writer_of(int fd, int view, file_kind kind);
 // size then; -1 when it did not, or the reader did not read to its end.
 struct corpus_end {
     file_identity file;
-    long long size;
+    long long size = -1;
 };
 
-constexpr corpus_end CORPUS_END_UNSEEN = {{false, 0, 0}, -1};
+constexpr corpus_end CORPUS_END_UNSEEN = corpus_end();
 
 // A writer for the corpus opened as `c`, which takes `seen` as its own end
 // when it is the same file: while the file still ends there, its last byte

@@ -13,12 +13,12 @@
 // last pair, and the kind of the line's last pair so far, as one bit each
 // (a mark is of the other kind too, and also a mark).
 struct cut_carry {
-    std::uint64_t second_byte;
-    std::uint64_t kanji, kata, other, mark;
-    std::uint64_t plain;   // the line has no byte of 0x80 or above yet
-    std::uint64_t marked;  // a line's first such byte leads UTF-8
-    std::uint64_t lines;   // line ends
-    bool stop_at_marked;   // a block that would mark a line is not cut
+    std::uint64_t second_byte = 0;
+    std::uint64_t kanji = 0, kata = 0, other = 0, mark = 0;
+    std::uint64_t plain = 0;      // the line has no byte of 0x80 or above yet
+    std::uint64_t marked = 0;     // a line's first such byte leads UTF-8
+    std::uint64_t lines = 0;      // line ends
+    bool stop_at_marked = false;  // a block that would mark a line is not cut
 };
 
 // The splitter's rules, for the block walk.
@@ -46,8 +46,14 @@ struct cut_rules {
         std::uint64_t open = c.line.line_open;
         std::uint64_t mark = open & c.line.after_mark;
         std::uint64_t plain = open & (c.line.after_mark ^ 1u);
-        return {0, plain & (c.line.last_class == CLASS_KANJI), plain & (c.line.last_class == CLASS_KATAKANA),
-                (plain & (c.line.last_class == CLASS_OTHER)) | mark, mark, c.line_plain, 0, 0, c.stop_at_marked};
+        cut_carry carry;
+        carry.kanji = plain & (c.line.last_class == CLASS_KANJI);
+        carry.kata = plain & (c.line.last_class == CLASS_KATAKANA);
+        carry.other = (plain & (c.line.last_class == CLASS_OTHER)) | mark;
+        carry.mark = mark;
+        carry.plain = c.line_plain;
+        carry.stop_at_marked = c.stop_at_marked;
+        return carry;
     }
 
     static void carry_to(cutter* c, const cut_carry& carry)

@@ -23,14 +23,14 @@
 constexpr int READ_BLOCK = 65536;
 
 struct file_identity {
-    bool regular;  // a regular file; nothing else is ever the same file here
-    unsigned long long device;
-    unsigned long long index;
+    bool regular = false;  // a regular file; nothing else is ever the same file here
+    unsigned long long device = 0;
+    unsigned long long index = 0;
 };
 
 inline file_identity identity_of(int fd)
 {
-    file_identity id = {false, 0, 0};
+    file_identity id;
 #if defined(_WIN32)
     BY_HANDLE_FILE_INFORMATION info;
     HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));

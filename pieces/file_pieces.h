@@ -138,15 +138,17 @@ template <class P>
 struct crew {
     using slot_type = piece_slot<typename P::result>;
     P& p;
-    int fd;
-    long long from;
-    long long to;
-    int size;
-    long long pieces;
-    slot_type* slot;
-    int slots;
-    std::atomic<long long> next;  // the next piece that no thread has taken
-    std::atomic<bool> stop;
+    int fd = -1;
+    long long from = 0;
+    long long to = 0;
+    int size = 0;
+    long long pieces = 0;
+    slot_type* slot = nullptr;
+    int slots = 0;
+    std::atomic<long long> next{0};  // the next piece that no thread has taken
+    std::atomic<bool> stop{false};
+
+    explicit crew(P& program) : p(program) {}
 
     long long place(long long k) const
     {
@@ -401,7 +403,14 @@ pieces_outcome work_in_pieces(P& p, int fd, long long from, long long to, int th
     if (slots == 0)
         return PIECES_DECLINED;
     threads = slots / 2;
-    crew<P> c = {p, fd, from, to, size, pieces, slot.get(), slots, {0}, {false}};
+    crew<P> c(p);
+    c.fd = fd;
+    c.from = from;
+    c.to = to;
+    c.size = size;
+    c.pieces = pieces;
+    c.slot = slot.get();
+    c.slots = slots;
     share_the_heap();
     std::unique_ptr<std::thread[]> workers(new (std::nothrow) std::thread[static_cast<std::size_t>(threads)]);
     int started = 0;

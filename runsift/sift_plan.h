@@ -14,9 +14,9 @@
 // second byte of a pair that started in the last one, and the class of the
 // last pair, a bit for each kept class.
 struct sift_carry {
-    std::uint64_t second_byte;  // 1 or 0
-    std::uint64_t kanji;        // 1: the last pair is kanji
-    std::uint64_t kata;         // 1: the last pair is katakana
+    std::uint64_t second_byte = 0;  // 1 or 0
+    std::uint64_t kanji = 0;        // 1: the last pair is kanji
+    std::uint64_t kata = 0;         // 1: the last pair is katakana
 };
 
 // The run rules, for the block walk.
@@ -43,7 +43,10 @@ struct sift_rules {
 
     static sift_carry carry_from(const run_state& state)
     {
-        return {0, state.prev == CLASS_KANJI ? 1u : 0u, state.prev == CLASS_KATAKANA ? 1u : 0u};
+        sift_carry carry;
+        carry.kanji = state.prev == CLASS_KANJI ? 1u : 0u;
+        carry.kata = state.prev == CLASS_KATAKANA ? 1u : 0u;
+        return carry;
     }
 
     static void carry_to(run_state* state, const sift_carry& carry)

@@ -31,7 +31,7 @@ SUITE_AVX2 inline __m256i katakana_pairs(__m256i v, __m256i next)
 
 SUITE_AVX2 inline splitter_masks find_splitter_masks(const unsigned char* p)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
+    splitter_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));
@@ -49,7 +49,7 @@ SUITE_AVX2 inline splitter_masks find_splitter_masks(const unsigned char* p)
 
 SUITE_AVX2 inline run_masks find_run_masks(const unsigned char* p)
 {
-    run_masks m = {0, 0, 0, 0};
+    run_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));

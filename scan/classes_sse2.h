@@ -23,7 +23,7 @@ inline __m128i katakana_pairs(__m128i v, __m128i next)
 
 inline splitter_masks find_splitter_masks(const unsigned char* p)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
+    splitter_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));
@@ -41,7 +41,7 @@ inline splitter_masks find_splitter_masks(const unsigned char* p)
 
 inline run_masks find_run_masks(const unsigned char* p)
 {
-    run_masks m = {0, 0, 0, 0};
+    run_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));

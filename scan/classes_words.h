@@ -36,7 +36,8 @@ inline std::uint64_t lead_bytes(const unsigned char* p, bool* ends = nullptr)
 
 inline splitter_masks find_splitter_masks(const unsigned char* p)
 {
-    splitter_masks m = {lead_bytes(p), 0, 0, 0, 0, 0, 0};
+    splitter_masks m;
+    m.lead = lead_bytes(p);
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t next = load_first_low(p + 8 * word + 1);

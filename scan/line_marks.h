@@ -19,17 +19,17 @@
 #endif
 
 struct line_marks {
-    std::uint64_t line_end;  // '\n'
-    std::uint64_t zero;
-    std::uint64_t high;      // 0x80 or above
-    std::uint64_t utf8_lead; // UTF8_LEAD_MIN to UTF8_LEAD_MAX
+    std::uint64_t line_end = 0;  // '\n'
+    std::uint64_t zero = 0;
+    std::uint64_t high = 0;      // 0x80 or above
+    std::uint64_t utf8_lead = 0; // UTF8_LEAD_MIN to UTF8_LEAD_MAX
 };
 
 #if defined(__SSE2__)
 
 inline line_marks line_marks_of(const unsigned char* p)
 {
-    line_marks m = {0, 0, 0, 0};
+    line_marks m;
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         m.line_end |= sse2::lane_bits(sse2::equal_to(v, '\n'), lane);
@@ -52,14 +52,19 @@ inline line_marks line_marks_of(const unsigned char* p)
         highs[k] = vcgeq_u8(v, vdupq_n_u8(0x80));
         leads[k] = neon::in_range(v, UTF8_LEAD_MIN, UTF8_LEAD_MAX);
     }
-    return {neon::block_bits(ends), neon::block_bits(zeros), neon::block_bits(highs), neon::block_bits(leads)};
+    line_marks m;
+    m.line_end = neon::block_bits(ends);
+    m.zero = neon::block_bits(zeros);
+    m.high = neon::block_bits(highs);
+    m.utf8_lead = neon::block_bits(leads);
+    return m;
 }
 
 #else
 
 inline line_marks line_marks_of(const unsigned char* p)
 {
-    line_marks m = {0, 0, 0, 0};
+    line_marks m;
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         m.line_end |= byte_bits(bytes_equal(w, '\n')) << (8 * word);

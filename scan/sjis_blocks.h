@@ -50,21 +50,21 @@ inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std:
 //
 // As the generator's splitter sees them:
 struct splitter_masks {
-    std::uint64_t lead;       // lead byte
-    std::uint64_t kanji;      // KANJI_LEAD_MIN or above
-    std::uint64_t katakana;   // a katakana pair (not the long-vowel mark)
-    std::uint64_t mark;       // one of the marks that stand alone
-    std::uint64_t line_end;   // '\n'
-    std::uint64_t high;       // 0x80 or above
-    std::uint64_t utf8_lead;  // UTF8_LEAD_MIN to UTF8_LEAD_MAX, where UTF-8 sequences start
+    std::uint64_t lead = 0;       // lead byte
+    std::uint64_t kanji = 0;      // KANJI_LEAD_MIN or above
+    std::uint64_t katakana = 0;   // a katakana pair (not the long-vowel mark)
+    std::uint64_t mark = 0;       // one of the marks that stand alone
+    std::uint64_t line_end = 0;   // '\n'
+    std::uint64_t high = 0;       // 0x80 or above
+    std::uint64_t utf8_lead = 0;  // UTF8_LEAD_MIN to UTF8_LEAD_MAX, where UTF-8 sequences start
 };
 
 // As the run extractor sees them:
 struct run_masks {
-    std::uint64_t lead;   // lead byte
-    std::uint64_t kanji;  // KANJI_LEAD_MIN or above: kanji when it starts a pair
-    std::uint64_t kata;   // with the byte after it, katakana or the long-vowel mark
-    std::uint64_t end;    // END_MARKER, which ends the input
+    std::uint64_t lead = 0;   // lead byte
+    std::uint64_t kanji = 0;  // KANJI_LEAD_MIN or above: kanji when it starts a pair
+    std::uint64_t kata = 0;   // with the byte after it, katakana or the long-vowel mark
+    std::uint64_t end = 0;    // END_MARKER, which ends the input
 };
 
 

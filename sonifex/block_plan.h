@@ -12,11 +12,11 @@
 
 // Bit k for byte k of the block.
 struct block_classes {
-    std::uint64_t digit;
-    std::uint64_t space;
-    std::uint64_t sign;
-    std::uint64_t minus;
-    std::uint64_t line_end;
+    std::uint64_t digit = 0;
+    std::uint64_t space = 0;
+    std::uint64_t sign = 0;
+    std::uint64_t minus = 0;
+    std::uint64_t line_end = 0;
 };
 
 // The classes of the 64 bytes at p and, at every byte that ends a value,
@@ -27,15 +27,15 @@ using block_scanner = block_classes (*)(const unsigned char* p, unsigned char* r
 // to take, the ends of the values among them, which of those values are
 // negative. `taken` is 0 when the block is no plain input.
 struct block_plan {
-    int taken;
-    std::uint64_t ends;
-    std::uint64_t negative_ends;
-    std::uint64_t line_ends;
+    int taken = 0;
+    std::uint64_t ends = 0;
+    std::uint64_t negative_ends = 0;
+    std::uint64_t line_ends = 0;
 };
 
 inline block_plan plan_block(const block_classes& c, int count)
 {
-    block_plan plan = {0, 0, 0, 0};
+    block_plan plan;
     if (!is_plain_block(c.digit, c.space, c.sign) || !clear_of_limit(count, 0))
         return plan;
     const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);

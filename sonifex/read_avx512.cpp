@@ -50,9 +50,9 @@ SUITE_AVX512 inline __m512i add_before(__m512i sum, std::uint64_t run, __m512i p
 // or its first digit), whether it is negative, and the remainder of its
 // digits so far. With it, every block is read whole, whatever straddles.
 struct value_carry {
-    const unsigned char* start;  // nullptr: no value runs on
-    unsigned remainder;
-    bool negative;
+    const unsigned char* start = nullptr;  // nullptr: no value runs on
+    unsigned remainder = 0;
+    bool negative = false;
 };
 
 // 10^k modulo 256; from 10^8 on, 0.
@@ -69,7 +69,7 @@ SUITE_AVX512 const unsigned char* read_blocks(const unsigned char* p, const unsi
     const std::uint64_t last = std::uint64_t{1} << (SCAN_BLOCK - 1);
     const std::uint64_t all = ~std::uint64_t{0};
     int n = *count;
-    value_carry carry = {nullptr, 0, false};
+    value_carry carry;
     for (; end - p >= SCAN_BLOCK; p += SCAN_BLOCK, offset += SCAN_BLOCK) {
         __m512i v = _mm512_loadu_si512(p);
         __m512i sum = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));  // read only at digits
@@ -108,7 +108,7 @@ SUITE_AVX512 const unsigned char* read_blocks(const unsigned char* p, const unsi
 
         // What runs on: the value of the block's last digits (carried on
         // when they fill the block), or a sign in its last byte.
-        value_carry next = {nullptr, 0, false};
+        value_carry next;
         if (runs_on) {
             int first = 63 - __builtin_clzll(firsts);
             bool goes_on = first == 0 && carry.start != nullptr;

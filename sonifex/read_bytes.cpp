@@ -188,7 +188,7 @@ sample_reading read_samples_with(block_reader blocks, unsigned char* samples, in
     byte_source src;
     src.fd = fd;
     src.block[0] = 0;
-    place at = {1, 0};
+    place at;
     const unsigned char* p = src.block;
     sample_reading r;
 

@@ -14,7 +14,7 @@ namespace {
 // values[lane] and its digit bytes (0xFF) in digits[lane].
 block_classes classify_block(const unsigned char* p, __m128i* values, __m128i* digits)
 {
-    block_classes c = {0, 0, 0, 0, 0};
+    block_classes c;
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i digit = in_range(v, '0', '9');

@@ -54,7 +54,7 @@ struct word_lanes {
 // byte that is no digit) and its digit bytes (0xFF).
 block_classes classify_block(const unsigned char* p, std::uint64_t* values, std::uint64_t* digits)
 {
-    block_classes c = {0, 0, 0, 0, 0};
+    block_classes c;
     for (int word = 0; word < WORDS; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);
         std::uint64_t digit = bytes_within(w, '0', '9');

@@ -21,8 +21,8 @@
 // ends only ever appear between values, so counting them while skipping
 // white space is enough.
 struct place {
-    long line;
-    long long line_start;  // offset in the input of the line's first byte
+    long line = 1;
+    long long line_start = 0;  // offset in the input of the line's first byte
 };
 
 // Reads whole plain blocks of data[p, end) while they lie before end, their
