@@ -91,7 +91,7 @@ void read_ahead(load_memory* m, reading* r, int at)
 // the buffer after them, as new bytes, so that the reads are few.
 bool same_beginning(load_memory* m, reading* r)
 {
-    static unsigned char block[READ_BLOCK];
+    unsigned char* block = m->block;
     while (r->end < m->stable.bytes) {
         int want = next_read(r);
         int got = want > 0 ? read_some(r, block, want) : 0;

@@ -41,6 +41,7 @@ struct load_memory {
     bool looks_for_utf8;       // the lines are looked at for UTF-8
     // The file as read, and a block more, which the parse reads 64 bytes at a time.
     unsigned char file[(MAX_PAIRS + 1) * WORD_SIZE + SCAN_BLOCK + READ_BLOCK + SCAN_BLOCK];
+    unsigned char block[READ_BLOCK];  // a read of the file held against what was read before
 };
 
 struct pair_table {

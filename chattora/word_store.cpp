@@ -131,6 +131,27 @@ padded_word padded(const unsigned char* bytes, int length)
     return p;
 }
 
+// A word of a buffer that holds WORD_SIZE bytes from its start, which are
+// read and copied whole: its number, added when it is new; NO_WORD when
+// there is no room for it. Inlined into the loop of intern_read_words.
+inline int intern_whole(word_store* t, const unsigned char* bytes, int length)
+{
+    const int slot = hash_slot(t->key, bytes, length);
+    int found = find_in_slot(t, slot, bytes, length);
+    if (found != NO_WORD)
+        return found;
+    if (t->count == MAX_WORDS)
+        return NO_WORD;
+    int w = t->count++;
+    std::memcpy(t->bytes + t->start[w], bytes, WORD_SIZE);  // a copy of fixed size is a few moves
+    t->start[w + 1] = t->start[w] + length;
+    t->is_stop[w] = is_full_stop(bytes, length);
+    t->chain[w] = t->head[slot];
+    t->slot[w] = static_cast<std::int16_t>(slot);
+    t->head[slot] = static_cast<std::int16_t>(w);
+    return w;
+}
+
 }  // namespace
 
 bool is_full_stop(const unsigned char* word, int length)
@@ -159,35 +180,7 @@ int find_word(const word_store* t, const unsigned char* bytes, int length)
 int intern_word(word_store* t, const unsigned char* bytes, int length)
 {
     padded_word p = padded(bytes, length);
-    return intern_read_word(t, p.bytes, length);
-}
-
-namespace {
-
-// intern_read_word, inlined into the loop of intern_read_words.
-inline int intern_whole(word_store* t, const unsigned char* bytes, int length)
-{
-    const int slot = hash_slot(t->key, bytes, length);
-    int found = find_in_slot(t, slot, bytes, length);
-    if (found != NO_WORD)
-        return found;
-    if (t->count == MAX_WORDS)
-        return NO_WORD;
-    int w = t->count++;
-    std::memcpy(t->bytes + t->start[w], bytes, WORD_SIZE);  // a copy of fixed size is a few moves
-    t->start[w + 1] = t->start[w] + length;
-    t->is_stop[w] = is_full_stop(bytes, length);
-    t->chain[w] = t->head[slot];
-    t->slot[w] = static_cast<std::int16_t>(slot);
-    t->head[slot] = static_cast<std::int16_t>(w);
-    return w;
-}
-
-}  // namespace
-
-int intern_read_word(word_store* t, const unsigned char* bytes, int length)
-{
-    return intern_whole(t, bytes, length);
+    return intern_whole(t, p.bytes, length);
 }
 
 void intern_read_words(word_store* t, const unsigned char* text, const int* start, const int* length, int count,

@@ -38,9 +38,6 @@ void clear_words(word_store* words);
 int find_word(const word_store* words, const unsigned char* bytes, int length);
 // The same, adding the word when it is new; NO_WORD when there is no room for it.
 int intern_word(word_store* words, const unsigned char* bytes, int length);
-// The same for a word read from a buffer that holds WORD_SIZE bytes from
-// its start, which are read and copied whole.
-int intern_read_word(word_store* words, const unsigned char* bytes, int length);
 // The same for the words text[start[k], start[k] + length[k]) of a text
 // read, k from 0 to count - 1, their numbers in number[k].
 void intern_read_words(word_store* words, const unsigned char* text, const int* start, const int* length, int count,

@@ -136,7 +136,7 @@ struct cut_pieces {
 
     // A stretch with no line end to start a piece at is a long line, which
     // the program goes through alone (a piece before it has stood aside).
-    bool go_on(const unsigned char*, int, long long at)
+    bool go_on(const unsigned char*, int, long long at, unsigned char*)
     {
         resume_at = at;
         return false;
@@ -159,12 +159,12 @@ struct alone_stretch {
 constexpr long long MOST_PIECES_ALONE = 64;
 
 // Where the last line end of file[from, to) is: the offset just after it,
-// or -1 when the last LAST_LINE_LOOK bytes hold none.
+// or -1 when the last LAST_LINE_LOOK bytes hold none. `block` holds the
+// reads: READ_BLOCK bytes.
 constexpr long long LAST_LINE_LOOK = 1 << 20;
 
-inline long long after_last_line_end(int fd, long long from, long long to)
+inline long long after_last_line_end(int fd, long long from, long long to, unsigned char* block)
 {
-    static unsigned char block[READ_BLOCK];
     for (long long end = to; end > from && to - end < LAST_LINE_LOOK;) {
         long long start = end - READ_BLOCK > from ? end - READ_BLOCK : from;
         int want = static_cast<int>(end - start);
@@ -182,9 +182,9 @@ inline long long after_last_line_end(int fd, long long from, long long to)
 // The threads that the current file from where it stands is worth, up to
 // `threads`: 1 where it is no regular file, too short, or one thread must
 // go through it; else the stretch [*at, *to) is worth them, *to just after
-// its last line end.
+// its last line end, which is looked for through `block` (READ_BLOCK bytes).
 inline int threads_for_stretch(input_files* in, int threads, bool asked, alone_stretch* alone, long long* at,
-                               long long* to)
+                               long long* to, unsigned char* block)
 {
     long long size = 0;
     if (threads < 2 || !at_a_file(in) || !file_for_pieces(in->fd, at, &size))
@@ -193,7 +193,7 @@ inline int threads_for_stretch(input_files* in, int threads, bool asked, alone_s
         return 1;
     if (threads_for(size - *at, cut_pieces::PIECE, threads, asked) < 2)
         return 1;
-    *to = after_last_line_end(in->fd, *at, size);
+    *to = after_last_line_end(in->fd, *at, size, block);
     if (*to < 0) {
         alone->file = in->next;  // its end is looked at once, not at every line start
         alone->until = -1;

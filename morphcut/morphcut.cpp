@@ -459,7 +459,7 @@ void cut_all(morphcut_run* r)
     alone_stretch alone;
     while (!input_over(&r->in)) {
         long long at = 0, to = 0;
-        int worth = threads_for_stretch(&r->in, r->threads, r->threads_asked, &alone, &at, &to);
+        int worth = threads_for_stretch(&r->in, r->threads, r->threads_asked, &alone, &at, &to, r->block);
         if (worth > 1 && !r->at_line_start) {
             cut_to_line_end(r);
         } else if (worth > 1) {

@@ -33,9 +33,10 @@
 //                              what no other call changes;
 //   p.hand_on(result, out, count) -> bool
 //                              mends and passes the output on; false stops;
-//   p.go_on(in, count, at) -> bool
+//   p.go_on(in, count, at, out) -> bool
 //                              the next bytes of the stretch, for the writer
-//                              alone; false stops.
+//                              alone, with room for output_bound(count) at
+//                              `out`; false stops.
 #ifndef PIECES_FILE_PIECES_H
 #define PIECES_FILE_PIECES_H
 
@@ -145,6 +146,8 @@ struct crew {
     long long pieces = 0;
     slot_type* slot = nullptr;
     int slots = 0;
+    unsigned char* alone_in = nullptr;   // the writer's, going on alone: PIECE_SIZE bytes
+    unsigned char* alone_out = nullptr;  // and the output of those
     std::atomic<long long> next{0};  // the next piece that no thread has taken
     std::atomic<bool> stop{false};
 
@@ -243,12 +246,13 @@ void worker(crew<P>& c)
 // `to`. Returns where it stopped, or -1 when the program stopped or a read
 // failed (*read_error, its errno).
 template <class P>
-long long go_on_alone(P& p, int fd, long long at, long long next_place, long long to, int* read_error)
+long long go_on_alone(const crew<P>& c, long long at, long long next_place, int* read_error)
 {
-    static unsigned char block[PIECE_SIZE];
+    unsigned char* block = c.alone_in;
+    const long long to = c.to;
     while (at < to) {
         int want = to - at < PIECE_SIZE ? static_cast<int>(to - at) : PIECE_SIZE;
-        int got = read_at(fd, block, want, at);
+        int got = read_at(c.fd, block, want, at);
         if (got < 0) {
             *read_error = errno != 0 ? errno : EIO;
             return -1;
@@ -258,7 +262,7 @@ long long go_on_alone(P& p, int fd, long long at, long long next_place, long lon
         int from = at >= next_place - 1 ? 0 : (next_place - 1 - at < got ? static_cast<int>(next_place - 1 - at) : got);
         int found = first_start<P>(block, from, got);
         int count = found >= 0 ? found : got;
-        if (!p.go_on(block, count, at))
+        if (!c.p.go_on(block, count, at, c.alone_out))
             return -1;
         at += count;
         if (found >= 0)
@@ -329,7 +333,7 @@ bool hand_on_in_order(crew<P>& c, int* read_error)
         } else if (next_place > skip_to) {
             going = c.p.hand_on(s->result, s->out, s->count);
             if (going && s->resume >= 0) {
-                skip_to = go_on_alone(c.p, c.fd, s->resume, next_place, c.to, read_error);
+                skip_to = go_on_alone(c, s->resume, next_place, read_error);
                 going = skip_to >= 0;
             }
         }
@@ -400,7 +404,9 @@ pieces_outcome work_in_pieces(P& p, int fd, long long from, long long to, int th
     std::unique_ptr<piece_slot<typename P::result>[]> slot;
     std::unique_ptr<unsigned char[]> memory;
     int slots = make_slots<P>(&slot, &memory, threads, size);
-    if (slots == 0)
+    const std::size_t alone_size = static_cast<std::size_t>(PIECE_SIZE + P::output_bound(PIECE_SIZE));
+    std::unique_ptr<unsigned char[]> alone(slots == 0 ? nullptr : new (std::nothrow) unsigned char[alone_size]);
+    if (alone == nullptr)
         return PIECES_DECLINED;
     threads = slots / 2;
     crew<P> c(p);
@@ -411,6 +417,8 @@ pieces_outcome work_in_pieces(P& p, int fd, long long from, long long to, int th
     c.pieces = pieces;
     c.slot = slot.get();
     c.slots = slots;
+    c.alone_in = alone.get();
+    c.alone_out = alone.get() + PIECE_SIZE;
     share_the_heap();
     std::unique_ptr<std::thread[]> workers(new (std::nothrow) std::thread[static_cast<std::size_t>(threads)]);
     int started = 0;

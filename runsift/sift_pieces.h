@@ -120,9 +120,8 @@ struct sift_pieces {
         return put_telling(o, count, told_after) && !end_at(r.ended, r.marker);
     }
 
-    bool go_on(const unsigned char* in, int count, long long at)
+    bool go_on(const unsigned char* in, int count, long long at, unsigned char* out)
     {
-        static unsigned char out[sift_output_bound(PIECE_SIZE)];
         int told_after = -1;
         int n = sift_around_tell(state, in, count, at, out, &told_after);
         return put_telling(out, n, told_after) && !end_at(state->ended_at >= 0, at + state->ended_at);
