@@ -8,8 +8,19 @@
 //   - what the last load read, the one thing kept from load to load: the
 //     loader, which trusts it only while the entries are still what that
 //     load made of it.
-// Both are tied to the entries' version, which every change of the entries
-// moves on, so that neither can ever be out of date.
+// What each cache trusts, and who moves it on:
+//   - the reachability pass (reachability.h) holds while the entries'
+//     `version` is what it was then; past that, while the entries' `cuts`
+//     and the words' `drops` are, entries were only added, and its "can"s
+//     that no new entry at a dead end touches still hold;
+//   - the last load's stable point (load_memory) holds while the entries'
+//     `version` is what that load left.
+// `version` moves on with every change of the entries, `cuts` with every
+// change that drops entries and `drops` with every change that drops words,
+// each moved by the function that makes the change (walk_index.h,
+// word_store.h), so that a table changed by hand, as the tests change it,
+// is never trusted out of date. Words can be dropped with no entry (a word
+// read after the last entry), so the two drop counts are not one.
 #ifndef CHATTORA_PAIR_TABLE_H
 #define CHATTORA_PAIR_TABLE_H
 

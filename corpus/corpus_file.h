@@ -15,14 +15,11 @@
 #define CORPUS_CORPUS_FILE_H
 
 #include "os/file_io.h"
+#include "os/std_streams.h"
 
 // The corpus is a text file of the host: its line ends are the host's.
-#if defined(_WIN32)
-constexpr char CORPUS_LINE_END[] = "\r\n";
-#else
-constexpr char CORPUS_LINE_END[] = "\n";
-#endif
-constexpr int CORPUS_LINE_END_SIZE = sizeof CORPUS_LINE_END - 1;
+constexpr const char* CORPUS_LINE_END = HOST_LINE_END;
+constexpr int CORPUS_LINE_END_SIZE = HOST_LINE_END_SIZE;
 
 // A writer holds the lock for one write; a lock that another program keeps
 // longer must never hang a run.

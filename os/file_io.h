@@ -169,18 +169,16 @@ inline long read_waiting(int fd, unsigned char* to, int count)
 // The file's position is left where it was, as pread leaves it: callers
 // read on from it afterwards. (While threads read so at once, the position
 // means nothing until the one that goes on sets it.)
+#if defined(_WIN32)
 inline int read_at(int fd, unsigned char* to, int count, long long at)
 {
-#if defined(_WIN32)
     // A read at an offset moves the position past what it read: it goes back.
     HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     LARGE_INTEGER none = {}, was = {};
     if (!SetFilePointerEx(file, none, &was, FILE_CURRENT))
         return -1;
-#endif
     int got = 0;
     while (got < count) {
-#if defined(_WIN32)
         OVERLAPPED place = {};
         place.Offset = static_cast<DWORD>(at + got);
         place.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
@@ -190,19 +188,27 @@ inline int read_at(int fd, unsigned char* to, int count, long long at)
             SetFilePointerEx(file, was, nullptr, FILE_BEGIN);
             return ended ? got : -1;
         }
-#else
-        ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
-        if (n < 0)
-            return -1;
-#endif
         if (n == 0)
             break;
         got += static_cast<int>(n);
     }
-#if defined(_WIN32)
     SetFilePointerEx(file, was, nullptr, FILE_BEGIN);
-#endif
     return got;
 }
+#else
+inline int read_at(int fd, unsigned char* to, int count, long long at)
+{
+    int got = 0;
+    while (got < count) {
+        ssize_t n = pread(fd, to + got, static_cast<std::size_t>(count - got), static_cast<off_t>(at + got));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<int>(n);
+    }
+    return got;
+}
+#endif
 
 #endif

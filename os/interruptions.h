@@ -32,14 +32,40 @@
 #include <unistd.h>
 #endif
 
+// Reads that end with this were cut short by an interruption.
+constexpr long READ_INTERRUPTED = -2;
+
 namespace interruptions_detail {
 
 inline volatile std::sig_atomic_t caught = 0;  // the signal, or the console event + 1 on Windows
 inline bool catching = false;
 
+}  // namespace interruptions_detail
+
+// Each function below, as each host has it:
+//   catch_interruptions()          starts catching;
+//   wait_for_input(fd)             waits until fd can be read (its end
+//                                  counts); false when an interruption came
+//                                  first, or has come before;
+//   interrupted(fd_read_from)      whether an interruption came;
+//   read_when_ready(fd, b, size)   reads some bytes of fd once it has any,
+//                                  the input's end counting, never waiting
+//                                  in the read itself, so that an
+//                                  interruption is taken while the input is
+//                                  awaited: what read(2) returns, or
+//                                  READ_INTERRUPTED when an interruption
+//                                  came first, or had come before;
+//   stop_catching_interruptions()  the signals act as usual again; one that
+//                                  came since the last wait is taken now,
+//                                  and counts as an interruption;
+//   end_as_interrupted()           ends the program as the interruption
+//                                  would have ended it had it not been
+//                                  caught.
 #if defined(_WIN32)
 
-inline HANDLE reader = nullptr;     // the thread that reads
+namespace interruptions_detail {
+
+inline HANDLE reader = nullptr;  // the thread that reads
 inline HANDLE caught_event = nullptr;
 
 inline BOOL WINAPI on_console_event(DWORD event)
@@ -52,7 +78,65 @@ inline BOOL WINAPI on_console_event(DWORD event)
     return TRUE;
 }
 
+}  // namespace interruptions_detail
+
+inline void catch_interruptions()
+{
+    using namespace interruptions_detail;
+    caught_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (caught_event == nullptr ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &reader, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;  // no way to stop a read: the console's default, as before
+    catching = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+// The read itself waits, and is cancelled.
+inline bool wait_for_input(int)
+{
+    return interruptions_detail::caught == 0;
+}
+
+// The read that an interruption cancels may return before the console's
+// handler has said so: a read of the console that ends with nothing asks,
+// waiting for the handler a moment.
+inline bool interrupted(int fd_read_from = -1)
+{
+    using namespace interruptions_detail;
+    if (caught == 0 && catching && fd_read_from >= 0 &&
+        GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_read_from))) == FILE_TYPE_CHAR)
+        WaitForSingleObject(caught_event, 200);
+    return caught != 0;
+}
+
+inline long read_when_ready(int fd, void* buffer, std::size_t size)
+{
+    if (!wait_for_input(fd))
+        return READ_INTERRUPTED;
+    long got = _read(fd, buffer, static_cast<unsigned>(size));
+    if (got <= 0 && interrupted(fd))
+        return READ_INTERRUPTED;
+    return got;
+}
+
+inline void stop_catching_interruptions()
+{
+    using namespace interruptions_detail;
+    if (!catching)
+        return;
+    SetConsoleCtrlHandler(on_console_event, FALSE);
+    catching = false;
+}
+
+// With the status of a Ctrl-C.
+[[noreturn]] inline void end_as_interrupted()
+{
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 #else
+
+namespace interruptions_detail {
 
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -93,21 +177,11 @@ inline long read_not_waiting(int fd, void* buffer, std::size_t size)
     return static_cast<long>(read(from >= 0 ? from : fd, buffer, size));
 }
 
-#endif
-
 }  // namespace interruptions_detail
 
 inline void catch_interruptions()
 {
     using namespace interruptions_detail;
-#if defined(_WIN32)
-    caught_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (caught_event == nullptr ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &reader, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
-        return;  // no way to stop a read: the console's default, as before
-    catching = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
-#else
     sigset_t ours;
     sigemptyset(&ours);
     struct sigaction catch_it = {};
@@ -122,20 +196,14 @@ inline void catch_interruptions()
     }
     sigprocmask(SIG_BLOCK, &ours, &usual_mask);
     catching = true;
-#endif
 }
 
-// Waits until fd can be read (its end counts); false when an interruption
-// came first, or has come before.
+// The signals are taken only in the wait, atomically (pselect).
 inline bool wait_for_input(int fd)
 {
     using namespace interruptions_detail;
     if (caught != 0)
         return false;
-#if defined(_WIN32)
-    (void)fd;
-    return true;  // the read itself waits, and is cancelled
-#else
     if (!catching)
         return true;
     for (;;) {
@@ -148,30 +216,12 @@ inline bool wait_for_input(int fd)
         if (ready >= 0 || errno != EINTR)
             return true;  // readable, or an error that the read will meet and report
     }
-#endif
 }
 
-// Whether an interruption came. On Windows the read that it cancels may
-// return before the console's handler has said so: a read of the console
-// that ends with nothing asks, waiting for the handler a moment.
-inline bool interrupted(int fd_read_from = -1)
+inline bool interrupted(int = -1)
 {
-    using namespace interruptions_detail;
-#if defined(_WIN32)
-    if (caught == 0 && catching && fd_read_from >= 0 &&
-        GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_read_from))) == FILE_TYPE_CHAR)
-        WaitForSingleObject(caught_event, 200);
-#else
-    (void)fd_read_from;
-#endif
-    return caught != 0;
+    return interruptions_detail::caught != 0;
 }
-
-// Reads some bytes of fd once it has any, the input's end counting; the
-// read never waits (see above), so that an interruption is taken while the
-// input is awaited. Returns what read(2) returns, or READ_INTERRUPTED when
-// an interruption came first, or had come before.
-constexpr long READ_INTERRUPTED = -2;
 
 inline long read_when_ready(int fd, void* buffer, std::size_t size)
 {
@@ -179,30 +229,18 @@ inline long read_when_ready(int fd, void* buffer, std::size_t size)
     for (;;) {
         if (!wait_for_input(fd))
             return READ_INTERRUPTED;
-#if defined(_WIN32)
-        long got = _read(fd, buffer, static_cast<unsigned>(size));
-        if (got <= 0 && interrupted(fd))
-            return READ_INTERRUPTED;
-        return got;
-#else
         long got = catching ? read_not_waiting(fd, buffer, size) : static_cast<long>(read(fd, buffer, size));
         if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return got;
         // another reader took what the wait saw: wait again
-#endif
     }
 }
 
-// The signals act as usual again; one that came since the last wait is
-// taken now, and counts as an interruption.
 inline void stop_catching_interruptions()
 {
     using namespace interruptions_detail;
     if (!catching)
         return;
-#if defined(_WIN32)
-    SetConsoleCtrlHandler(on_console_event, FALSE);
-#else
     sigprocmask(SIG_SETMASK, &usual_mask, nullptr);  // a pending one comes to on_signal here
     for (int s : SIGNALS) {
         struct sigaction now;
@@ -213,19 +251,13 @@ inline void stop_catching_interruptions()
         close(reader);
     reader = -1;
     reader_for = -1;
-#endif
     catching = false;
 }
 
-// Ends the program as the interruption would have ended it had it not been
-// caught: killed by the signal, or with the status of a Ctrl-C on Windows.
+// Killed by the signal.
 [[noreturn]] inline void end_as_interrupted()
 {
-    using namespace interruptions_detail;
-#if defined(_WIN32)
-    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-#else
-    int s = caught;
+    int s = interruptions_detail::caught;
     signal(s, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
@@ -233,7 +265,8 @@ inline void stop_catching_interruptions()
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(s);
     _exit(128 + s);
-#endif
 }
+
+#endif
 
 #endif

@@ -14,6 +14,7 @@
 #endif
 
 #include "os/file_io.h"
+#include "os/std_streams.h"
 
 // Writes bytes[0, count) to fd; returns how many went out: count, or fewer
 // when a write failed or wrote nothing. A descriptor that does not wait
@@ -35,6 +36,37 @@ inline int write_all(int fd, const unsigned char* bytes, int count)
     }
     return done;
 }
+
+// Writes text whose lines end in 0x0A to fd, with the host's line ends:
+// each 0x0A byte, wherever it stands, goes out as HOST_LINE_END, as the C
+// runtime's text mode writes it on Windows. Returns how many of the given
+// bytes went out.
+#if defined(_WIN32)
+inline int write_host_text(int fd, const unsigned char* bytes, int count)
+{
+    constexpr int CHUNK = 4096;
+    unsigned char wide[2 * CHUNK];
+    int done = 0;
+    while (done < count) {
+        int take = count - done < CHUNK ? count - done : CHUNK;
+        int n = 0;
+        for (int k = 0; k < take; k++) {
+            if (bytes[done + k] == '\n')
+                wide[n++] = '\r';
+            wide[n++] = bytes[done + k];
+        }
+        if (write_all(fd, wide, n) != n)
+            return done;  // the chunk that failed counts as not written
+        done += take;
+    }
+    return done;
+}
+#else
+inline int write_host_text(int fd, const unsigned char* bytes, int count)
+{
+    return write_all(fd, bytes, count);
+}
+#endif
 
 // Writes first[0, first_count) and then bytes[0, count) to fd, as one
 // write where the system gathers the two (POSIX), else as two; returns how

@@ -110,7 +110,7 @@ struct runsift_run {
 
 void write_out(runsift_run* r, const unsigned char* bytes, int count)
 {
-    if (write_all(STDOUT_FD, bytes, count) != count)
+    if (write_host_text(STDOUT_FD, bytes, count) != count)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     if (count > 0)
         r->last_out = bytes[count - 1];
@@ -283,6 +283,7 @@ void sift_in_pieces(runsift_run* r, long long from, long long to, int worth)
     sift_pieces pieces;
     pieces.state = &r->state;
     pieces.out_fd = STDOUT_FD;
+    pieces.host_text = true;
     pieces.tell_at = tell_at;
     pieces.tell = tell_between_pieces;
     pieces.run = r;
@@ -319,6 +320,7 @@ int main(int argc, char** argv)
     if (answered >= 0)
         return answered;
     binary_stdin();
+    binary_stdout();  // the host's line ends are made as the output is written
 
     static runsift_run run;
     run.in = input_from(command.operand_count, command.operands);

@@ -34,6 +34,7 @@ struct sift_pieces {
 
     run_state* state = nullptr;
     int out_fd = -1;
+    bool host_text = false;  // each 0x0A goes out as the host's line end (write_host_text)
     int write_error = 0;  // the errno of the write that failed; 0: none
     bool ended = false;
     long long marker = -1;
@@ -142,7 +143,8 @@ struct sift_pieces {
 
     bool put(const unsigned char* bytes, int count)
     {
-        if (write_all(out_fd, bytes, count) != count) {
+        int written = host_text ? write_host_text(out_fd, bytes, count) : write_all(out_fd, bytes, count);
+        if (written != count) {
             write_error = errno != 0 ? errno : EIO;
             return false;
         }

@@ -51,6 +51,16 @@ class Examples(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
+    def test_every_0x0A_goes_out_as_the_hosts_line_end(self):
+        # A 0x0A that is a pair's second byte too, as text streams have
+        # always written it on Windows; the output unfolded, on every host.
+        line_end = b"\r\n" if common.WINDOWS else b"\n"
+        result = subprocess.run([common.PROGRAM], input=b"\x88\x0a\x8a\xbf\n" + sjis("漢字、") * 30000,
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, b"\x88" + line_end + b"\x8a\xbf" + sjis("漢字") + (line_end + sjis("漢字")) * 29999
+                          + line_end, b""))
+
 
 class Files(common.InTempFolder):
     """File operands are read in order as one input, as cat joins them."""
