@@ -134,7 +134,11 @@ inline void undo_on_signal(void (*undo)(void*), void* what)
         struct sigaction act = {};
         act.sa_handler = undo != nullptr ? on_signal : SIG_DFL;
         sigemptyset(&act.sa_mask);
-        act.sa_flags = SA_RESTART;
+        // No SA_RESTART: the handler never returns, so a wait that the
+        // signal cuts short is never seen; but where the handler's call is
+        // put off to the end of the call that waits (as ThreadSanitizer
+        // does), a restarted wait would put it off for ever.
+        act.sa_flags = 0;
         sigaction(s, &act, nullptr);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -1,6 +1,7 @@
 """Helpers for the end-to-end tests: the program under test is the path given
 as the first command-line argument; expected texts are written readably and
 encoded to Shift-JIS here, so the program must emit the bytes itself."""
+import atexit
 import contextlib
 import os
 import re
@@ -19,6 +20,28 @@ PROGRAM = None
 # lines with CR LF.
 WINDOWS = os.environ.get("SUITE_WINDOWS") == "1"
 posix_only = unittest.skipIf(WINDOWS, "needs what only POSIX systems have: devices, FIFOs, limits, sh or strace")
+
+
+def end_left_children():
+    """Kills what a failed test left running: a program stuck in a wait
+    would otherwise outlive the tests and keep the run that started them
+    waiting for it."""
+    if not os.path.isdir("/proc"):
+        return
+    me = str(os.getpid())
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = f.read().rsplit(")", 1)[1].split()[1]
+            if parent == me:
+                os.kill(int(entry), signal.SIGKILL)
+        except (OSError, IndexError):
+            pass
+
+
+atexit.register(end_left_children)
 
 
 class InTempFolder(unittest.TestCase):
