@@ -36,6 +36,21 @@ def main():
         for row, t in zip(rows[2:-1], times[2:-1]):
             print(f"  {row.name}: {size / t / 1e6:.0f} MB/s")
         print(f"  the pipeline takes {times[-1] / times[2]:.0f} times as long as the widest way")
+        # Each way on one thread in each mode, beside the mode of runs as the
+        # text has them: the whole runs are to cost little more.
+        modes = [timing.Row("floor: read FILE", [floor, "read"], stdin=path),
+                 timing.Row("cat FILE", ["cat", path])]
+        for option in ("", "--whole", "--kanji"):
+            modes += timing.way_rows(f"runsift {option} < FILE".replace("  ", " "), runsift,
+                                     lambda name, env, option=option: timing.Row(
+                                         name, [runsift] + ([option] if option else []), stdin=path,
+                                         env=dict(env or {}, SUITE_THREADS="1")))
+        mode_times = timing.compare("runsift's modes, one thread", modes, runs=9)
+        ways_a_mode = (len(modes) - 2) // 3
+        for k in range(ways_a_mode):
+            part = mode_times[2 + k]
+            print(f"  {modes[2 + k].name}: --whole {mode_times[2 + ways_a_mode + k] / part:.2f} x, "
+                  f"--kanji {mode_times[2 + 2 * ways_a_mode + k] / part:.2f} x")
         start_up = [timing.Row("a static program that does nothing", [do_nothing]),
                     timing.Row("cat empty", ["cat", empty]),
                     timing.Row("runsift < empty", [runsift], stdin=empty)]

@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "fuzz/fuzz_bytes.h"
+#include "fuzz/sift_modes.h"
 #include "runsift/sift_plain.h"
 #include "runsift/ways.h"
-#include "tests/run_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4)
+    if (size < 5)
         return 0;
-    // The first four bytes choose the piece sizes; the rest is the input.
+    // The first four bytes choose the piece sizes, the next the mode; the
+    // rest is the input.
     std::uint32_t seed = take_number(&data, &size, 4);
+    const sift_mode mode = take_sift_mode(&data, &size);
     std::string input(reinterpret_cast<const char*>(data), size);
-    std::string expected = reference_runs(input);
+    std::string expected = reference_in_mode(input, mode);
 
     const std::string& text = input;  // the ways stop at its first 0xFF themselves
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(text.size()))));
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!host_runs_way(SIFT_WAYS, way))
             continue;
         run_state state;
+        state.mode = mode;
         std::string got;
         std::size_t done = 0;
         std::uint32_t rng = seed;
@@ -44,10 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             done += piece;
         }
-        if (state.ended_at < 0) {
-            int n = finish_runs(&state, out.data());
-            got.append(out.begin(), out.begin() + n);
-        }
+        int n = finish_runs(&state, out.data());  // as the program ends every input
+        got.append(out.begin(), out.begin() + n);
         if (got != expected)
             std::abort();
     }

@@ -34,15 +34,24 @@
 
 namespace {
 
+// The options, by their rows.
+enum option_id { OPTION_WHOLE, OPTION_KANJI, OPTION_KATAKANA, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--whole"}, {"--kanji"}, {"--katakana"}};
+
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: runsift [--] [FILE]...\n"
+    "Usage: runsift [--whole] [--kanji] [--katakana] [--] [FILE]...\n"
     "Writes only the kanji and katakana of Shift-JIS text (the long-vowel mark\n"
     "counts as katakana), a line end where a run of them gives way to another\n"
     "class; everything else is dropped. Reads the FILEs in order as one input, or\n"
     "standard input when there are none or for a FILE of -, up to its end or its\n"
     "first 0xFF byte, and writes standard output.\n"
     "\n"
+    "  --whole      each run whole on a line of its own: any other character, a\n"
+    "               single byte and a line end too, ends a run; the iteration\n"
+    "               marks and the counters ka and ke count as kanji\n"
+    "  --kanji      only the whole runs of kanji\n"
+    "  --katakana   only the whole runs of katakana\n"
     OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
@@ -307,6 +316,19 @@ void sift_in_pieces(runsift_run* r, long long from, long long to, int worth)
     r->ended = pieces.ended;
 }
 
+// The runs that the options ask for: --kanji and --katakana are whole
+// runs of their class alone, both together all whole runs.
+sift_mode mode_of(const command_line& command)
+{
+    sift_mode mode;
+    const bool kanji = command.options[OPTION_KANJI].given;
+    const bool katakana = command.options[OPTION_KATAKANA].given;
+    mode.whole = command.options[OPTION_WHOLE].given || kanji || katakana;
+    mode.kanji = kanji || !katakana;
+    mode.katakana = katakana || !kanji;
+    return mode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -315,7 +337,7 @@ int main(int argc, char** argv)
     take_command_line(&argc, &argv);
     start_messages("runsift");
     take_simd_setting();
-    const command_line command = read_command_line(argc, argv, nullptr, 0);
+    const command_line command = read_command_line(argc, argv, OPTIONS, OPTION_COUNT);
     int answered = answer_command_line(command, "runsift", HELP, MSG_USAGE_RUNSIFT, sift_way_name());
     if (answered >= 0)
         return answered;
@@ -324,6 +346,7 @@ int main(int argc, char** argv)
 
     static runsift_run run;
     run.in = input_from(command.operand_count, command.operands);
+    run.state.mode = mode_of(command);
     const thread_setting threads = take_thread_setting();
     run.threads = threads.threads;
     run.threads_asked = threads.asked;

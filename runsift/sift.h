@@ -25,8 +25,19 @@ constexpr int sift_output_bound(int in_count)
     return (in_count + 1) / 2 * 3 + 3 + SIFT_SLACK;
 }
 
+// Which runs are kept, and how they end. The filter's own runs (not whole)
+// run on over single bytes and line ends, and a line end follows the first
+// pair of a new run; whole runs (--whole, --kanji, --katakana) end at any
+// character that is not of their class, each on a line of its own.
+struct sift_mode {
+    bool whole = false;
+    bool kanji = true;     // whole runs of kanji are kept
+    bool katakana = true;  // whole runs of katakana are kept
+};
+
 struct run_state {
-    char_class prev = CLASS_OTHER;  // class of the last pair; CLASS_OTHER before the first
+    sift_mode mode;
+    char_class prev = CLASS_OTHER;  // class of the last pair (whole runs: of the last character); CLASS_OTHER before the first
     bool lead_pending = false;      // the last block ended in a lead byte that starts a pair
     unsigned char lead = 0;         // that lead byte
     int ended_at = -1;              // where END_MARKER ended the input in the last bytes sifted; -1: it did not

@@ -21,13 +21,14 @@ static_assert(8 <= SIFT_SLACK, "a gather's store stays within the slack");
 // the place of a dropped byte, and the bytes are gathered eight at a time.
 // The others give every byte a place of its own and a place for a line end
 // after it, in registers, and gather those in use sixteen at a time.
-SUITE_AVX2
-inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
+template <class Rules>
+SUITE_AVX2 inline unsigned char* sift_block(typename Rules::carry* carry, const unsigned char* p, unsigned char* out)
 {
     run_masks m = find_run_masks(p);
     if (m.end != 0)
         return nullptr;
-    block_runs runs = find_runs(carry, m);
+    block_runs runs = Rules::find(carry, m);
+    out = begin_block(out, runs);
     const __m256i newline = _mm256_set1_epi8('\n');
     const gather_plan plan = plan_gather(runs);
     if (plan.cuts == 0) {
@@ -56,7 +57,9 @@ inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsi
 SUITE_AVX2
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
+    if (state->mode.whole)
+        return walk_blocks<whole_rules, sift_block<whole_rules>>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block<sift_rules>>(state, in, count, out);
 }
 
 }  // namespace avx2

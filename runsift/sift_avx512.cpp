@@ -29,14 +29,15 @@ inline unsigned char* put_half(const unsigned char* p, std::uint32_t keep, std::
 // The block's output: every kept pair's bytes, and a line end right after
 // the last byte written before each pair that one follows: after its own
 // second byte when it is kept, else in the place after its first.
-SUITE_AVX512
-inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
+template <class Rules>
+SUITE_AVX512 inline unsigned char* sift_block(typename Rules::carry* carry, const unsigned char* p, unsigned char* out)
 {
     __m512i v = _mm512_loadu_si512(p);
     run_masks m = run_masks_of(v, _mm512_loadu_si512(p + 1));
     if (m.end != 0)
         return nullptr;
-    block_runs runs = find_runs(carry, m);
+    block_runs runs = Rules::find(carry, m);
+    out = begin_block(out, runs);
     std::uint64_t keep = runs.kept | (runs.kept << 1);
     std::uint64_t line_ends = ((runs.line_end & runs.kept) << 1) | (runs.line_end & ~runs.kept);
     out = put_half(p, static_cast<std::uint32_t>(keep), static_cast<std::uint32_t>(line_ends), out);
@@ -49,7 +50,9 @@ inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsi
 SUITE_AVX512
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
+    if (state->mode.whole)
+        return walk_blocks<whole_rules, sift_block<whole_rules>>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block<sift_rules>>(state, in, count, out);
 }
 
 }  // namespace avx512

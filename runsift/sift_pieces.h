@@ -5,9 +5,10 @@
 // A piece may start after any byte that is not a lead byte: such a byte
 // always ends a character, a single byte or a pair's second byte, whatever
 // came before it. A piece is sifted as if nothing came before it, which
-// differs from one run through the file only at its first pair: there one
-// run writes a line end when the pair before it was kept and of another
-// class. The writer puts that line end in.
+// differs from one run through the file only at its first pair (whole
+// runs: its first character): there one run writes a line end when the
+// pair before it was kept and of another class. The writer puts that line
+// end in.
 #ifndef RUNSIFT_SIFT_PIECES_H
 #define RUNSIFT_SIFT_PIECES_H
 
@@ -19,8 +20,8 @@
 #include "runsift/sift_plain.h"
 
 struct sift_piece_result {
-    bool has_pair = false;         // a whole pair, not only a lead byte left pending at its end
-    char_class first = CLASS_OTHER;  // the class of its first pair
+    bool has_pair = false;         // a whole pair, not only a lead byte left pending at its end (whole runs: a character)
+    char_class first = CLASS_OTHER;  // the class of its first pair (whole runs: of its first character)
     bool first_kept = false;
     run_state end;                 // after it: the class of its last pair, a lead byte pending
     bool ended = false;            // it holds the end marker, and was cut there
@@ -88,9 +89,19 @@ struct sift_pieces {
         while (first < count && !is_lead_byte(in[first]) && in[first] != END_MARKER)
             first++;
         *r = sift_piece_result();
-        r->has_pair = first + 1 < count && is_lead_byte(in[first]);
-        r->first = r->has_pair ? classify_pair_kana_mark(in[first], in[first + 1]) : CLASS_OTHER;
-        r->first_kept = r->first != CLASS_OTHER;
+        r->end.mode = state->mode;
+        if (state->mode.whole) {
+            // Its first character, a single byte too, decides; the line end
+            // goes before it. A lead byte alone at the stretch's end waits
+            // for its second byte: no class yet.
+            const bool lead_alone = count == 1 && is_lead_byte(in[0]);
+            r->has_pair = count > 0 && in[0] != END_MARKER && !lead_alone;
+            r->first = r->has_pair && first == 0 ? whole_class(state->mode, in[0], in[1]) : CLASS_OTHER;
+        } else {
+            r->has_pair = first + 1 < count && is_lead_byte(in[first]);
+            r->first = r->has_pair ? classify_pair_kana_mark(in[first], in[first + 1]) : CLASS_OTHER;
+            r->first_kept = r->first != CLASS_OTHER;
+        }
         int n = sift_around_tell(&r->end, in, count, at, out + 1, &r->told_after);
         r->ended = r->end.ended_at >= 0;
         r->marker = r->ended ? at + r->end.ended_at : -1;

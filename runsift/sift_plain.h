@@ -9,11 +9,48 @@
 #include "runsift/sift.h"
 #include "scan/sjis_blocks.h"
 
+// The class of a pair in whole runs: of the classes that the mode keeps,
+// else CLASS_OTHER.
+inline char_class whole_class(const sift_mode& mode, unsigned char a, unsigned char b)
+{
+    char_class c = classify_pair_whole(a, b);
+    bool kept = (c == CLASS_KANJI && mode.kanji) || (c == CLASS_KATAKANA && mode.katakana);
+    return kept ? c : CLASS_OTHER;
+}
+
+// One character of whole runs, of class `cur` (a single byte is
+// CLASS_OTHER): a line end goes before it when it ends a run, and its bytes
+// go out when it is kept.
+inline unsigned char* emit_whole(run_state* state, char_class cur, unsigned char a, unsigned char b,
+                                 unsigned char* out)
+{
+    if (state->prev != CLASS_OTHER && cur != state->prev)
+        *out++ = '\n';
+    if (cur != CLASS_OTHER) {
+        out[0] = a;
+        out[1] = b;
+        out += 2;
+    }
+    state->prev = cur;
+    return out;
+}
+
+// A single byte, which only whole runs see: it ends a run.
+inline unsigned char* emit_single_byte(run_state* state, unsigned char* out)
+{
+    if (!state->mode.whole)
+        return out;
+    return emit_whole(state, CLASS_OTHER, 0, 0, out);
+}
+
 // One pair of the double-byte string: its bytes go out when it is kanji or
-// katakana, and a line end follows when it ends a run of a kept class.
+// katakana, and a line end follows when it ends a run of a kept class
+// (whole runs: emit_whole).
 inline unsigned char* emit_pair(run_state* state, unsigned char a, unsigned char b,
                                 unsigned char* out)
 {
+    if (state->mode.whole)
+        return emit_whole(state, whole_class(state->mode, a, b), a, b, out);
     char_class cur = classify_pair_kana_mark(a, b);
     if (cur != CLASS_OTHER) {
         out[0] = a;
@@ -39,6 +76,7 @@ inline unsigned char* sift_tail(run_state* state, const unsigned char* in, int f
             break;
         }
         if (!is_lead_byte(b)) {
+            out = emit_single_byte(state, out);
             i += 1;
         } else if (i + 1 < count) {
             out = emit_pair(state, b, in[i + 1], out);  // a lone lead byte pairs with END_MARKER, which ends it all
@@ -57,13 +95,20 @@ inline unsigned char* sift_tail(run_state* state, const unsigned char* in, int f
 }
 
 // The input has ended: a lead byte still pending takes the end marker as
-// its second byte.
+// its second byte, and the last whole run gets its line end: at most a
+// line end, the pair and the line end after it.
+constexpr int FINISH_MAX = 4;
+
 inline int finish_runs(run_state* state, unsigned char* out)
 {
-    if (!state->lead_pending)
-        return 0;
-    state->lead_pending = false;
-    return static_cast<int>(emit_pair(state, state->lead, END_MARKER, out) - out);
+    unsigned char* o = out;
+    if (state->lead_pending) {
+        state->lead_pending = false;
+        o = emit_pair(state, state->lead, END_MARKER, o);
+    }
+    if (state->mode.whole)
+        o = emit_whole(state, CLASS_OTHER, 0, 0, o);
+    return static_cast<int>(o - out);
 }
 
 // A file given up at a read error, as if it ended there: a lead byte that
@@ -73,6 +118,8 @@ inline int finish_runs(run_state* state, unsigned char* out)
 // bytes written.
 inline int end_given_up_file(run_state* state, bool in_a_run, unsigned char* out)
 {
+    if (state->mode.whole)
+        in_a_run = state->prev != CLASS_OTHER;  // a kept pair may end in the byte 0x0A
     state->lead_pending = false;
     state->prev = CLASS_OTHER;
     if (in_a_run)

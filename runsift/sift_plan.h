@@ -19,6 +19,8 @@ struct sift_carry {
     std::uint64_t kata = 0;         // 1: the last pair is katakana
 };
 
+struct block_runs;
+
 // The run rules, for the block walk.
 struct sift_rules {
     using state = run_state;
@@ -64,16 +66,19 @@ struct sift_rules {
         }
         return sift_tail(state, in, from, count, out);
     }
+
+    static block_runs find(sift_carry* carry, const run_masks& m);
 };
 
 // The run rules of one block, worked out on masks of byte positions: the
 // bytes where pairs start, the starts of the kept pairs (kanji and
 // katakana), and the starts of the pairs that a line end follows.
 struct block_runs {
-    std::uint64_t kept;
-    std::uint64_t line_end;
-    bool keeps_next;     // a kept pair starts at the last byte: its second byte is the next block's first
-    bool line_end_last;  // ... and a line end follows it
+    std::uint64_t kept = 0;
+    std::uint64_t line_end = 0;
+    bool keeps_next = false;       // a kept pair starts at the last byte: its second byte is the next block's first
+    bool line_end_last = false;    // ... and a line end follows it
+    bool line_end_first = false;   // a line end goes before all of it (whole runs: one ended in the block before)
 };
 
 inline block_runs find_runs(sift_carry* carry, const run_masks& m)
@@ -91,6 +96,94 @@ inline block_runs find_runs(sift_carry* carry, const run_masks& m)
     runs.keeps_next = (runs.kept >> (SCAN_BLOCK - 1)) != 0;
     runs.line_end_last = ((runs.kept & runs.line_end) >> (SCAN_BLOCK - 1)) != 0;
     return runs;
+}
+
+// What one block of whole runs hands the next: whether its first byte is
+// the second byte of a pair that started in the last one, and where the
+// character after a kept pair that ended the last one starts, if one did
+// (bit 0 or bit 1, a bit for each class); and which classes are kept.
+struct whole_carry {
+    std::uint64_t second_byte = 0;
+    std::uint64_t after_kanji = 0;
+    std::uint64_t after_kata = 0;
+    std::uint64_t keep_kanji = ~std::uint64_t{0};  // all ones where the mode keeps the class, else 0
+    std::uint64_t keep_kata = ~std::uint64_t{0};
+};
+
+// Whole runs on masks: every byte that is no pair's second byte starts a
+// character, so the character after a kept pair starts two bytes on, and a
+// line end goes before it when it is not of the pair's class. Those line
+// ends that follow a pair of the block are put as the filter's own runs
+// put theirs, after the pair; one before the block's first character, after
+// a pair of the block before, goes first.
+inline block_runs find_whole_runs(whole_carry* carry, const run_masks& m)
+{
+    std::uint64_t starts = pair_starts(m.lead & ~carry->second_byte);
+    carry->second_byte = starts >> (SCAN_BLOCK - 1);
+    std::uint64_t kanji = (m.kanji | m.kanji_mark | m.counter) & starts & carry->keep_kanji;
+    std::uint64_t kata = m.kata & ~m.counter & starts & carry->keep_kata;
+    std::uint64_t after_kanji = (kanji << 2) | carry->after_kanji;
+    std::uint64_t after_kata = (kata << 2) | carry->after_kata;
+    carry->after_kanji = kanji >> (SCAN_BLOCK - 2);
+    carry->after_kata = kata >> (SCAN_BLOCK - 2);
+    std::uint64_t line_before = (after_kanji & ~kanji) | (after_kata & ~kata);
+    block_runs runs;
+    runs.kept = kanji | kata;
+    runs.line_end = line_before >> 2;
+    runs.keeps_next = (runs.kept >> (SCAN_BLOCK - 1)) != 0;
+    runs.line_end_first = (line_before & 3) != 0;
+    return runs;
+}
+
+// The line end that goes before a block's output, if any.
+inline unsigned char* begin_block(unsigned char* out, const block_runs& runs)
+{
+    *out = '\n';
+    return out + runs.line_end_first;
+}
+
+// The rules of whole runs, for the block walk: the plain rules' own, and
+// the carry above.
+struct whole_rules {
+    using state = run_state;
+    using carry = whole_carry;
+    static constexpr bool STOPS = true;
+
+    static int take_pending(run_state* state, const unsigned char* in, int count, unsigned char** out)
+    {
+        return sift_rules::take_pending(state, in, count, out);
+    }
+
+    // The blocks start at a character: the one after a kept pair is at bit 0.
+    static whole_carry carry_from(const run_state& state)
+    {
+        whole_carry carry;
+        carry.after_kanji = state.prev == CLASS_KANJI ? 1u : 0u;
+        carry.after_kata = state.prev == CLASS_KATAKANA ? 1u : 0u;
+        carry.keep_kanji = state.mode.kanji ? ~std::uint64_t{0} : 0;
+        carry.keep_kata = state.mode.katakana ? ~std::uint64_t{0} : 0;
+        return carry;
+    }
+
+    static void carry_to(run_state* state, const whole_carry& carry)
+    {
+        state->prev = carry.after_kanji ? CLASS_KANJI : carry.after_kata ? CLASS_KATAKANA : CLASS_OTHER;
+    }
+
+    static unsigned char* tail(run_state* state, const unsigned char* in, int from, int count, unsigned char* out)
+    {
+        return sift_rules::tail(state, in, from, count, out);
+    }
+
+    static block_runs find(whole_carry* carry, const run_masks& m)
+    {
+        return find_whole_runs(carry, m);
+    }
+};
+
+inline block_runs sift_rules::find(sift_carry* carry, const run_masks& m)
+{
+    return find_runs(carry, m);
 }
 
 // Where the block's line ends go. A line end takes the place of a byte that

@@ -13,12 +13,14 @@ namespace {
 // Every pair that is kept or that a line end follows, in order: its bytes
 // are always stored and kept by moving on past them; so is the line end.
 // A pair at the last byte takes the next block's first.
-inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsigned char* out)
+template <class Rules>
+inline unsigned char* sift_block(typename Rules::carry* carry, const unsigned char* p, unsigned char* out)
 {
     run_masks m = find_run_masks(p);
     if (m.end != 0)
         return nullptr;
-    block_runs runs = find_runs(carry, m);
+    block_runs runs = Rules::find(carry, m);
+    out = begin_block(out, runs);
     for (std::uint64_t e = runs.kept | runs.line_end; e != 0; e &= e - 1) {
         int k = __builtin_ctzll(e);
         std::memcpy(out, p + k, 2);
@@ -33,7 +35,9 @@ inline unsigned char* sift_block(sift_carry* carry, const unsigned char* p, unsi
 
 int sift_runs(run_state* state, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<sift_rules, sift_block>(state, in, count, out);
+    if (state->mode.whole)
+        return walk_blocks<whole_rules, sift_block<whole_rules>>(state, in, count, out);
+    return walk_blocks<sift_rules, sift_block<sift_rules>>(state, in, count, out);
 }
 
 }  // namespace sse2

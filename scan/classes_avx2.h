@@ -58,6 +58,12 @@ SUITE_AVX2 inline run_masks find_run_masks(const unsigned char* p)
         m.kanji |= lane_bits(kanji_leads(v), lane);
         m.kata |= lane_bits(_mm256_or_si256(katakana_pairs(v, next), long_vowel), lane);
         m.end |= lane_bits(equal_to(v, END_MARKER), lane);
+        m.kanji_mark |= lane_bits(_mm256_and_si256(equal_to(v, KANJI_MARK_FIRST),
+                                                   in_range(next, KANJI_MARK_SECOND_MIN, KANJI_MARK_SECOND_MAX)),
+                                  lane);
+        m.counter |= lane_bits(_mm256_and_si256(equal_to(v, KATAKANA_LEAD),
+                                                in_range(next, COUNTER_KANA_SECOND_MIN, COUNTER_KANA_SECOND_MAX)),
+                               lane);
     }
     return m;
 }

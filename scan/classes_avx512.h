@@ -48,6 +48,8 @@ SUITE_AVX512 inline run_masks run_masks_of(__m512i v, __m512i next)
     m.kanji = kanji_leads(v);
     m.kata = katakana_pairs(v, next) | (equal_to(v, LONG_VOWEL_FIRST) & equal_to(next, LONG_VOWEL_SECOND));
     m.end = equal_to(v, END_MARKER);
+    m.kanji_mark = equal_to(v, KANJI_MARK_FIRST) & in_range(next, KANJI_MARK_SECOND_MIN, KANJI_MARK_SECOND_MAX);
+    m.counter = equal_to(v, KATAKANA_LEAD) & in_range(next, COUNTER_KANA_SECOND_MIN, COUNTER_KANA_SECOND_MAX);
     return m;
 }
 

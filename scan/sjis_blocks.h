@@ -65,6 +65,9 @@ struct run_masks {
     std::uint64_t kanji = 0;  // KANJI_LEAD_MIN or above: kanji when it starts a pair
     std::uint64_t kata = 0;   // with the byte after it, katakana or the long-vowel mark
     std::uint64_t end = 0;    // END_MARKER, which ends the input
+    // For whole runs, with the byte after it:
+    std::uint64_t kanji_mark = 0;  // one of the marks that count as kanji
+    std::uint64_t counter = 0;     // ヵ or ヶ
 };
 
 

@@ -99,6 +99,34 @@ constexpr char_class classify_pair_kana_mark(unsigned char a, unsigned char b)
     return static_cast<char_class>(CLASS_OTHER - 2 * kanji - kana);
 }
 
+// The pairs that whole runs count as kanji beside the kanji themselves: the
+// marks 仝, 々, 〆 and 〇 (0x81 0x57 to 0x5A), and the small katakana ヵ and
+// ヶ (0x83 0x95 and 0x96), the counters of 一ヵ所 and 三ヶ月.
+constexpr unsigned char KANJI_MARK_FIRST = 0x81;
+constexpr unsigned char KANJI_MARK_SECOND_MIN = 0x57;
+constexpr unsigned char KANJI_MARK_SECOND_MAX = 0x5A;
+constexpr unsigned char COUNTER_KANA_SECOND_MIN = 0x95;
+constexpr unsigned char COUNTER_KANA_SECOND_MAX = 0x96;
+
+constexpr bool is_kanji_mark(unsigned char a, unsigned char b)
+{
+    return (a == KANJI_MARK_FIRST) & (b >= KANJI_MARK_SECOND_MIN) & (b <= KANJI_MARK_SECOND_MAX);
+}
+
+constexpr bool is_counter_kana(unsigned char a, unsigned char b)
+{
+    return (a == KATAKANA_LEAD) & (b >= COUNTER_KANA_SECOND_MIN) & (b <= COUNTER_KANA_SECOND_MAX);
+}
+
+// The classes of whole runs: those of the run extractor, with the marks and
+// the counters above as kanji.
+constexpr char_class classify_pair_whole(unsigned char a, unsigned char b)
+{
+    int kanji = int{is_kanji_lead(a)} | int{is_kanji_mark(a, b)} | int{is_counter_kana(a, b)};
+    int kana = int{is_katakana_or_long_vowel(a, b)} & int{!is_counter_kana(a, b)};
+    return static_cast<char_class>(CLASS_OTHER - 2 * kanji - kana);
+}
+
 // Copies the double-byte characters of in_bytes[0, byte_count) to out_pairs,
 // two bytes each, and ends them with one zero byte. The byte after a lead
 // byte is copied unexamined, even when it lies at index byte_count, so that

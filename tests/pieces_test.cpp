@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -20,13 +21,39 @@
 
 namespace {
 
+// The modes: the filter's own runs, and whole runs of both classes or one.
+struct mode_case {
+    const char* name;
+    sift_mode mode;
+};
+
+const std::vector<mode_case>& modes()
+{
+    static const std::vector<mode_case> all = [] {
+        sift_mode whole;
+        whole.whole = true;
+        sift_mode kanji = whole;
+        kanji.katakana = false;
+        sift_mode katakana = whole;
+        katakana.kanji = false;
+        return std::vector<mode_case>{{"runs", sift_mode()}, {"--whole", whole}, {"--kanji", kanji},
+                                      {"--katakana", katakana}};
+    }();
+    return all;
+}
+
+std::string reference(const std::string& input, const sift_mode& mode)
+{
+    return mode.whole ? reference_whole_runs(input, mode.kanji, mode.katakana) : reference_runs(input);
+}
+
 class Pieces : public WorkDir {
 protected:
     // The file sifted from `from` on in pieces of `size` bytes on `threads`
     // threads, after a run that went through `before` (the bytes of an
     // earlier file), and the input's end: the whole output.
     std::string sift(const std::string& content, int size, int threads, const std::string& before = "",
-                     long long* marker = nullptr)
+                     long long* marker = nullptr, const sift_mode& mode = sift_mode())
     {
         write_file("in", content);
         int in = open("in", O_RDONLY | OPEN_BINARY);
@@ -36,6 +63,7 @@ protected:
         std::vector<unsigned char> head(before.begin(), before.end());
         std::vector<unsigned char> head_out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(head.size()))));
         run_state state;
+        state.mode = mode;
         std::string result(reinterpret_cast<const char*>(head_out.data()),
                            static_cast<std::size_t>(sift_runs(&state, head.data(), static_cast<int>(head.size()),
                                                               head_out.data())));
@@ -52,7 +80,7 @@ protected:
             work_in_pieces(pieces, in, from, static_cast<long long>(content.size()), threads, &read_error, size);
         EXPECT_EQ(read_error, 0);
         EXPECT_EQ(pieces.write_error, 0);
-        unsigned char end[3];
+        unsigned char end[FINISH_MAX];
         int n = finish_runs(&state, end);
         close(in);
         close(out);
@@ -88,11 +116,13 @@ TEST_F(Pieces, EverySizeAndNumberOfThreadsGivesWhatOneRunGives)
     std::mt19937 rng(24);
     for (int round = 0; round < 30; round++) {
         std::string content = random_text(rng, 300 + rng() % 400, round % 3 == 0);
-        std::string expected = reference_runs(content);
-        for (int size : {1, 2, 3, 5, 8, 31, 64, 65, 200, 1000}) {
-            for (int threads : {1, 2, 3}) {
-                ASSERT_EQ(sift(content, size, threads), expected)
-                    << "round " << round << ", pieces of " << size << ", " << threads << " threads";
+        for (const mode_case& m : modes()) {
+            std::string expected = reference(content, m.mode);
+            for (int size : {1, 2, 3, 5, 8, 31, 64, 65, 200, 1000}) {
+                for (int threads : {1, 2, 3}) {
+                    ASSERT_EQ(sift(content, size, threads, "", nullptr, m.mode), expected)
+                        << m.name << ", round " << round << ", pieces of " << size << ", " << threads << " threads";
+                }
             }
         }
     }
@@ -121,15 +151,22 @@ TEST_F(Pieces, TheEdgesThatMatter)
         {"a stretch of lead bytes over many pieces", kanji + "a" + std::string(333, '\x9F') + "a" + kana, 16},
         {"shorter than a piece", kanji + kana, 100},
         {"a byte longer than a piece", kanji + kana + "a", 4},
+        {"a single byte at a piece's start after a run", kanji + kanji + "a" + kanji, 4},
+        {"a line end between two runs at an edge", kanji + kanji + "\n" + kanji + kana, 5},
+        {"a lead byte alone in the last piece", kanji + "\x8A", 2},
+        {"a counter and a mark at an edge", kanji + "\x83\x96" + "\x81\x58" + kana + "\x83\x95", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int threads : {1, 2, 4}) {
-            long long marker = -1;
-            EXPECT_EQ(sift(c.content, c.size, threads, "", &marker), reference_runs(c.content)) << threads;
-            EXPECT_EQ(marker, c.content.find('\xFF') == std::string::npos
-                                  ? -1
-                                  : static_cast<long long>(c.content.find('\xFF')));
+        const long long at_marker =
+            c.content.find('\xFF') == std::string::npos ? -1 : static_cast<long long>(c.content.find('\xFF'));
+        for (const mode_case& m : modes()) {
+            for (int threads : {1, 2, 4}) {
+                long long marker = -1;
+                EXPECT_EQ(sift(c.content, c.size, threads, "", &marker, m.mode), reference(c.content, m.mode))
+                    << m.name << " " << threads;
+                EXPECT_EQ(marker, at_marker);
+            }
         }
     }
 }
@@ -150,8 +187,11 @@ TEST_F(Pieces, WhatCameBeforeCarriesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int size : {1, 2, 5})
-            EXPECT_EQ(sift(c.content, size, 3, c.before), reference_runs(c.before + c.content)) << size;
+        for (const mode_case& m : modes()) {
+            for (int size : {1, 2, 5})
+                EXPECT_EQ(sift(c.content, size, 3, c.before, nullptr, m.mode), reference(c.before + c.content, m.mode))
+                    << m.name << " " << size;
+        }
     }
 }
 

@@ -165,6 +165,8 @@ run_masks plain_run_masks(const unsigned char* block)
         m.kanji |= block[k] >= KANJI_LEAD_MIN ? bit : 0;
         m.kata |= is_katakana_or_long_vowel(block[k], block[k + 1]) ? bit : 0;
         m.end |= block[k] == END_MARKER ? bit : 0;
+        m.kanji_mark |= is_kanji_mark(block[k], block[k + 1]) ? bit : 0;
+        m.counter |= is_counter_kana(block[k], block[k + 1]) ? bit : 0;
     }
     return m;
 }
@@ -202,8 +204,8 @@ finders host_finders()
 TEST(BlockMasks, EveryFinderAgainstThePlainRules)
 {
     const finders ways = host_finders();
-    const unsigned char seconds[] = {0x00, 0x0A, 0x27, 0x28, 0x40, 0x41, 0x44, 0x45, 0x5B, 0x7F,
-                                     0x80, 0x96, 0x97, 0xFF};
+    const unsigned char seconds[] = {0x00, 0x0A, 0x27, 0x28, 0x40, 0x41, 0x44, 0x45, 0x56, 0x57, 0x5A, 0x5B,
+                                     0x7F, 0x80, 0x94, 0x95, 0x96, 0x97, 0xFF};
     std::mt19937 rng(7);
     unsigned char block[SCAN_BLOCK + 1];
     for (int place = 0; place < SCAN_BLOCK * 256 * static_cast<int>(sizeof seconds); place++) {
@@ -240,6 +242,8 @@ TEST(BlockMasks, EveryFinderAgainstThePlainRules)
             ASSERT_EQ(got.kanji, expected_runs.kanji);
             ASSERT_EQ(got.kata, expected_runs.kata);
             ASSERT_EQ(got.end, expected_runs.end);
+            ASSERT_EQ(got.kanji_mark, expected_runs.kanji_mark);
+            ASSERT_EQ(got.counter, expected_runs.counter);
         }
     }
 }

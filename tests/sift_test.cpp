@@ -19,15 +19,40 @@ std::vector<int> host_ways()
     return host_levels(SIFT_WAYS);
 }
 
+// The modes: the filter's own runs, and whole runs of both classes or one.
+struct mode_case {
+    const char* name;
+    sift_mode mode;
+};
+
+std::vector<mode_case> modes()
+{
+    sift_mode whole;
+    whole.whole = true;
+    sift_mode kanji = whole;
+    kanji.katakana = false;
+    sift_mode katakana = whole;
+    katakana.kanji = false;
+    return {{"runs", sift_mode()}, {"--whole", whole}, {"--kanji", kanji}, {"--katakana", katakana}};
+}
+
+// What the plain rules give in the mode.
+std::string reference(const std::string& input, const sift_mode& mode)
+{
+    return mode.whole ? reference_whole_runs(input, mode.kanji, mode.katakana) : reference_runs(input);
+}
+
 // Feeds `input` in pieces of the given sizes, the last piece taking the
 // rest, each piece in a buffer of its own size, so that a read past it is
 // caught under the sanitizers; the way stops at the first 0xFF, which ends
 // the input, as the program reads no piece after it.
-std::string sift_in_pieces(int way, const std::string& input, const std::vector<int>& sizes)
+std::string sift_in_pieces(int way, const std::string& input, const std::vector<int>& sizes,
+                           const sift_mode& mode = sift_mode())
 {
     std::vector<unsigned char> in(input.begin(), input.end());
     std::vector<unsigned char> out(static_cast<std::size_t>(sift_output_bound(static_cast<int>(in.size()))));
     run_state state;
+    state.mode = mode;
     std::string result;
     std::size_t done = 0;
     for (std::size_t k = 0; done < in.size() && state.ended_at < 0; k++) {
@@ -42,10 +67,8 @@ std::string sift_in_pieces(int way, const std::string& input, const std::vector<
         }
         done += size;
     }
-    if (state.ended_at < 0) {
-        int n = finish_runs(&state, out.data());
-        result.append(out.begin(), out.begin() + n);
-    }
+    int n = finish_runs(&state, out.data());  // as the program ends every input
+    result.append(out.begin(), out.begin() + n);
     return result;
 }
 
@@ -77,13 +100,17 @@ TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
     std::mt19937 rng(12345);
     for (int round = 0; round < 300; round++) {
         std::string input = random_text(rng, std::uniform_int_distribution<std::size_t>(0, 700)(rng));
-        std::string expected = reference_runs(input);
         std::vector<int> sizes;
         for (int k = 0; k < 6; k++)
             sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
-        for (int way : host_ways()) {
-            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << ", round " << round;
-            ASSERT_EQ(sift_in_pieces(way, input, sizes), expected) << SIFT_WAYS.rows[way].name << ", round " << round;
+        for (const mode_case& m : modes()) {
+            std::string expected = reference(input, m.mode);
+            for (int way : host_ways()) {
+                ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected)
+                    << SIFT_WAYS.rows[way].name << " " << m.name << ", round " << round;
+                ASSERT_EQ(sift_in_pieces(way, input, sizes, m.mode), expected)
+                    << SIFT_WAYS.rows[way].name << " " << m.name << ", round " << round;
+            }
         }
     }
 }
@@ -98,9 +125,12 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
             input += std::string(static_cast<std::size_t>(run), '\x88');
             input += "\x83\x41" "b\x83\x5B\x81\x5B\x8A\xBF";
             input = input + input + input;
-            std::string expected = reference_runs(input);
-            for (int way : host_ways())
-                ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << " " << run << " " << offset;
+            for (const mode_case& m : modes()) {
+                std::string expected = reference(input, m.mode);
+                for (int way : host_ways())
+                    ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected)
+                        << SIFT_WAYS.rows[way].name << " " << m.name << " " << run << " " << offset;
+            }
         }
     }
 }
@@ -112,17 +142,22 @@ TEST(Sift, TheEndMarkerAsTheSecondByteOfAPairAtEveryPlace)
 {
     for (int at = 0; at < 3 * 64; at++) {
         std::string input = std::string(static_cast<std::size_t>(at), 'a') + "\x8A\xFF" + "\x8A\xBF\x83\x4A" + std::string(100, 'b');
-        for (int way : host_ways())
-            ASSERT_EQ(sift_in_pieces(way, input, {}), "\x8A\xFF") << SIFT_WAYS.rows[way].name << " " << at;
+        for (const mode_case& m : modes()) {
+            const std::string expected = m.mode.whole ? (m.mode.kanji ? "\x8A\xFF\n" : "") : "\x8A\xFF";
+            for (int way : host_ways())
+                ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected) << SIFT_WAYS.rows[way].name << " " << m.name << " " << at;
+        }
     }
 }
 
 // Every change of class after every other (kanji, katakana, the long-vowel
-// mark, another pair, a single byte), at every alignment to a block: the
-// line end of a run that ends at a block's last pairs goes past its end.
+// mark, another pair, a single byte, a line end, the marks and counters
+// that whole runs count as kanji), at every alignment to a block: the line
+// end of a run that ends at a block's last pairs goes past its end.
 TEST(Sift, EveryChangeOfClassAtEveryPlaceOfABlock)
 {
-    const char* pairs[] = {"\x8A\xBF", "\x83\x4A", "\x81\x5B", "\x82\xCC", "a"};  // 漢 カ ー の a
+    const char* pairs[] = {"\x8A\xBF", "\x83\x4A", "\x81\x5B", "\x82\xCC", "a",
+                           "\n",        "\x81\x58", "\x83\x96", "\x83\x94"};  // 漢 カ ー の a LF 々 ヶ ヴ
     std::string changes;
     for (const char* from : pairs) {
         for (const char* to : pairs)
@@ -130,9 +165,11 @@ TEST(Sift, EveryChangeOfClassAtEveryPlaceOfABlock)
     }
     for (int at = 0; at < 2 * 64; at++) {
         std::string input = std::string(static_cast<std::size_t>(at), 'b') + changes + changes;
-        std::string expected = reference_runs(input);
-        for (int way : host_ways())
-            ASSERT_EQ(sift_in_pieces(way, input, {}), expected) << SIFT_WAYS.rows[way].name << " " << at;
+        for (const mode_case& m : modes()) {
+            std::string expected = reference(input, m.mode);
+            for (int way : host_ways())
+                ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected) << SIFT_WAYS.rows[way].name << " " << m.name << " " << at;
+        }
     }
 }
 
@@ -157,17 +194,20 @@ TEST(Sift, SpecialBytesAtEveryPlaceOfABlockAndOfARead)
     for (int k = 0; text.size() < 400; k++)
         text += words[(k * 5 + k / 7) % 7];
     const std::string special[] = {"\xFF", "\n", "\x88", "\x80", "\x83", "\x81", "\x9F", "\xE0", "\xEF",
-                                   "\x81\x5B", "\x83\x28", "\x88\x88\x88"};
+                                   "\x81\x5B", "\x83\x28", "\x88\x88\x88", "\x81\x57", "\x83\x95"};
     for (const std::string& bytes : special) {
         for (int at = 0; at < 3 * 64; at++) {
             std::string input = text.substr(0, static_cast<std::size_t>(at)) + bytes + text.substr(static_cast<std::size_t>(at));
-            std::string expected = reference_runs(input);
-            for (int way : host_ways()) {
-                for (int read_end : {at - 1, at, at + 1}) {
-                    std::vector<int> sizes = {read_end < 0 ? 0 : read_end};
-                    ASSERT_EQ(sift_in_pieces(way, input, sizes), expected)
-                        << SIFT_WAYS.rows[way].name << ": byte " << static_cast<int>(static_cast<unsigned char>(bytes[0]))
-                        << " at " << at << ", a read ending at " << read_end;
+            for (const mode_case& m : modes()) {
+                std::string expected = reference(input, m.mode);
+                for (int way : host_ways()) {
+                    for (int read_end : {at - 1, at, at + 1}) {
+                        std::vector<int> sizes = {read_end < 0 ? 0 : read_end};
+                        ASSERT_EQ(sift_in_pieces(way, input, sizes, m.mode), expected)
+                            << SIFT_WAYS.rows[way].name << " " << m.name << ": byte "
+                            << static_cast<int>(static_cast<unsigned char>(bytes[0])) << " at " << at
+                            << ", a read ending at " << read_end;
+                    }
                 }
             }
         }

@@ -502,7 +502,8 @@ def check_file_operands(test, name, sift):
     with "-" is refused, named before the usage line, with the status 1, and
     nothing is read: a file of that name is not even opened. `sift` is what
     the filter makes of a text."""
-    usage = f"使い方　{name} [--] [ファイル名...]" if name != "morphcut" else "使い方　morphcut [--sjis | --check] [--] [ファイル名...]"
+    usage = {"runsift": "使い方　runsift [--whole] [--kanji] [--katakana] [--] [ファイル名...]",
+             "morphcut": "使い方　morphcut [--sjis | --check] [--] [ファイル名...]"}[name]
     text = sjis("漢字カナ。\n")
     with tempfile.TemporaryDirectory() as tmp:
         for file in ("-h", "--", "a", "--help"):

@@ -62,6 +62,67 @@ class Examples(unittest.TestCase):
                           + line_end, b""))
 
 
+class WholeRuns(common.InTempFolder):
+    """--whole, --kanji and --katakana: the man page's table, every row, and
+    the plain rule on text of every kind, whole and in pieces."""
+
+    MAN_PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "runsift", "runsift.1")
+
+    def table(self):
+        """The rows of the man page's table of modes: the text and what each
+        column gives, "/" standing for a line end."""
+        with open(self.MAN_PAGE, encoding="utf-8") as f:
+            page = f.read()
+        body = page[page.index(".TS\n"):page.index(".TE\n")].splitlines()
+        header = body[2].replace("\\-", "-").split("\t")
+        rows = [line.split("\t") for line in body[4:]]
+        return header[1:], [[cell.replace("\\&", "").replace("/", "\n") for cell in row] for row in rows]
+
+    def test_every_row_of_the_man_pages_table(self):
+        columns, rows = self.table()
+        self.assertEqual(columns, ["runsift", "--whole", "--kanji", "--katakana"])
+        self.assertGreaterEqual(len(rows), 15)
+        for row in rows:
+            for column, expected in zip(columns, row[1:]):
+                with self.subTest(text=row[0], mode=column):
+                    args = [] if column == "runsift" else [column]
+                    result = run(args, sjis(row[0]))
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (0, sjis(expected), b""))
+
+    def test_the_plain_rule_on_text_of_every_kind(self):
+        text = (sjis("漢字カナー、ひらがなコーヒー牛乳 東京\n大阪。時々三ヶ月一ヵ所〆切仝〇ｶﾀｶﾅ") + b"\x80\x8A\x83\x95") * 20000
+        for args, keep in [(["--whole"], MODES["--whole"]), (["--kanji"], MODES["--kanji"]),
+                           (["--katakana"], MODES["--katakana"]), (["--kanji", "--katakana"], MODES["--whole"]),
+                           (["--whole", "--kanji"], MODES["--kanji"])]:
+            expected = reference_whole_runs(text + sjis("漢"), keep)
+            path = self.file("a", text)
+            for threads in ("1", "4"):
+                with self.subTest(args=args, threads=threads):
+                    env = dict(os.environ, SUITE_THREADS=threads)
+                    result = run(args + [path, "-"], sjis("漢"), env=env)  # a run across the two inputs
+                    self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
+
+    def test_the_end_marker_and_a_lone_lead_byte_end_the_last_run(self):
+        for data, expected in [(sjis("漢字") + b"\xFF" + sjis("カナ"), sjis("漢字\n")),
+                               (sjis("漢字") + b"\x8A", sjis("漢字") + b"\x8A\xFF\n"),
+                               (sjis("カナ") + b"\x8A", sjis("カナ\n") + b"\x8A\xFF\n"),
+                               (b"", b"")]:
+            with self.subTest(data=data):
+                result = run(["--whole"], data)
+                self.assertEqual((result.returncode, result.stdout), (0, expected))
+
+    def test_options_take_no_value_and_stand_anywhere(self):
+        path = self.file("a", sjis("漢字カナ"))
+        self.assertEqual(run([path, "--whole"]).stdout, sjis("漢字\nカナ\n"))
+        self.assertEqual(run(["--katakana", path, "--katakana"]).stdout, sjis("カナ\n"))
+        result = run(["--whole=yes", path])
+        self.assertEqual((result.returncode, result.stdout),
+                         (1, b""))
+        self.assertEqual(result.stderr, common.refused("runsift", "--whole=yes",
+                                                       "使い方　runsift [--whole] [--kanji] [--katakana] [--] [ファイル名...]"))
+        self.assertEqual(run(["--", "--whole"], b"").returncode, 1)  # a file named --whole, which is not there
+
+
 class Files(common.InTempFolder):
     """File operands are read in order as one input, as cat joins them."""
 
@@ -263,6 +324,42 @@ def reference_runs(data):
             out.append(b"\n")
         prev = cur
     return b"".join(out)
+
+
+def whole_class(a, b):
+    """The class of a character in whole runs: the marks 仝 々 〆 〇 and the
+    counters ヵ ヶ are kanji."""
+    if a >= 0x88 or (a == 0x81 and 0x57 <= b <= 0x5A) or (a == 0x83 and b in (0x95, 0x96)):
+        return "kanji"
+    return pair_class(a, b)
+
+
+def reference_whole_runs(data, keep=("kanji", "katakana")):
+    """Whole runs the plain way: the characters up to the first 0xFF (a lead
+    byte takes the next byte, 0xFF too, as its second), each run of one kept
+    class on a line of its own."""
+    data = data.split(b"\xFF")[0] + b"\xFF"
+    runs, run, last, i = [], b"", None, 0
+    while i < len(data) - 1:
+        if is_lead(data[i]):
+            char, cls = data[i:i + 2], whole_class(data[i], data[i + 1])
+            i += 2
+        else:
+            char, cls = data[i:i + 1], "other"
+            i += 1
+        cls = cls if cls in keep else "other"
+        if cls != last and run:
+            runs.append(run)
+            run = b""
+        if cls != "other":
+            run += char
+        last = cls
+    if run:
+        runs.append(run)
+    return b"".join(r + b"\n" for r in runs)
+
+
+MODES = {"--whole": ("kanji", "katakana"), "--kanji": ("kanji",), "--katakana": ("katakana",)}
 
 
 def given_up_runs(data):
@@ -562,7 +659,7 @@ class Options(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"runsift {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "runsift [--] [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "runsift [--whole] [--kanji] [--katakana] [--] [FILE]...", version, sjis("漢字"))
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
