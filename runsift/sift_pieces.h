@@ -42,7 +42,9 @@ struct sift_pieces {
     // What the program tells once the output of the input before the
     // offset tell_at is out, as one thread reading the file would (-1:
     // nothing): tell(run).
+    // The threads read tell_at as they work; only the writer moves `told`.
     long long tell_at = -1;
+    bool told = false;
     void (*tell)(void* run) = nullptr;
     void* run = nullptr;
     int last_out = -1;  // the last byte written; -1: none
@@ -143,12 +145,12 @@ struct sift_pieces {
     // bytes (-1: nothing).
     bool put_telling(const unsigned char* bytes, int count, int told_after)
     {
-        if (told_after < 0)
+        if (told_after < 0 || told)
             return put(bytes, count);
         if (!put(bytes, told_after))
             return false;
         tell(run);
-        tell_at = -1;
+        told = true;
         return put(bytes + told_after, count - told_after);
     }
 

@@ -44,6 +44,40 @@ def end_left_children():
 atexit.register(end_left_children)
 
 
+def first_difference(a, b):
+    """Where two values first differ, told briefly: for bytes or text, the
+    offset and a little of each around it."""
+    if isinstance(a, (bytes, str)) and isinstance(b, type(a)):
+        at = next((k for k in range(min(len(a), len(b))) if a[k] != b[k]), min(len(a), len(b)))
+        return f"lengths {len(a)} and {len(b)}, first difference at {at}: {a[max(0, at - 20):at + 40]!r} != {b[max(0, at - 20):at + 40]!r}"
+    if isinstance(a, (tuple, list)) and isinstance(b, (tuple, list)):
+        for k, (x, y) in enumerate(zip(a, b)):
+            if x != y:
+                return f"element {k}: " + first_difference(x, y)
+        return f"lengths {len(a)} and {len(b)}"
+    return f"{a!r:.200} != {b!r:.200}"
+
+
+def size_of(value):
+    if isinstance(value, (tuple, list)):
+        return sum(size_of(v) for v in value)
+    return len(value) if isinstance(value, (bytes, str)) else 1
+
+
+def brief_when_large(assert_equal):
+    """unittest's comparison, but for large values a brief account of the
+    first difference: a full diff of megabytes takes minutes to compute."""
+    def compare(self, first, second, msg=None, *args, **kwargs):
+        if first == second or size_of(first) + size_of(second) < 20000:
+            return assert_equal(self, first, second, msg, *args, **kwargs)
+        self.fail(self._formatMessage(msg, first_difference(first, second)))
+    return compare
+
+
+for name in ("assertTupleEqual", "assertListEqual", "assertMultiLineEqual"):
+    setattr(unittest.TestCase, name, brief_when_large(getattr(unittest.TestCase, name)))
+
+
 class InTempFolder(unittest.TestCase):
     """Each test with a temporary folder of its own, self.tmp, for the files
     it makes."""
