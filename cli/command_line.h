@@ -120,6 +120,28 @@ inline command_line read_command_line(int argc, char** argv, const option_row* r
     return c;
 }
 
+// The value of an option as a whole number from least to most: decimal
+// digits only, no sign and no space. False for any other text.
+inline bool whole_number_in(const char* text, unsigned long long least, unsigned long long most,
+                            unsigned long long* value)
+{
+    unsigned long long n = 0;
+    if (*text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9')
+            return false;
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (digit > most || n > (most - digit) / 10)
+            return false;  // past the most, and so past any number it could become
+        n = n * 10 + digit;
+    }
+    if (n < least)
+        return false;
+    *value = n;
+    return true;
+}
+
 // The lines of --help for what every program takes.
 #define HELP_AND_VERSION_HELP                                                        \
     "  --help       print this help and exit (alone)\n"                             \

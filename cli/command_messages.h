@@ -67,4 +67,19 @@ inline int answer_command_line(const command_line& c, const char* program, const
     return 0;
 }
 
+// The value of an option, rows[row], as a whole number from least to
+// most; false after its refusal, said with the range and the usage line.
+inline bool option_number(const command_line& c, const option_row* rows, int row, unsigned long long least,
+                          unsigned long long most, message_id usage, unsigned long long* value)
+{
+    const char* text = c.options[row].value;
+    if (whole_number_in(text, least, most, value))
+        return true;
+    say_with_usage(MSG_OPTION_OUT_OF_RANGE,
+                   {ours(rows[row].name), text, decimal_of(static_cast<long long>(least)),
+                    decimal_of(static_cast<long long>(most))},
+                   usage);
+    return false;
+}
+
 #endif

@@ -20,6 +20,7 @@
 #include "convert/cp932.h"
 #include "os/file_io.h"
 #include "os/file_names.h"
+#include "os/locale_encoding.h"
 #include "os/settings.h"
 #include "os/std_streams.h"
 #include "os/write_all.h"
@@ -40,7 +41,6 @@ struct message_form {
 };
 
 enum message_setting { SETTING_NONE, SETTING_UTF8, SETTING_SJIS, SETTING_ENGLISH, SETTING_UNKNOWN };
-enum locale_encoding { LOCALE_UTF8, LOCALE_SJIS, LOCALE_OTHER };
 
 // Where standard error goes, as far as the form depends on it.
 struct message_place {
@@ -65,56 +65,6 @@ bool same_letters(const char* a, const char* b)
             return false;
     }
     return *a == *b;
-}
-
-// Whether the text names the code set, anywhere in it ("ja_JP.UTF-8@euro").
-bool names_code_set(const char* name, std::initializer_list<const char*> sets)
-{
-    for (const char* p = name; *p != '\0'; p++) {
-        for (const char* set : sets) {
-            std::size_t n = std::strlen(set);
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; k++) {
-                char x = p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] - 'A' + 'a') : p[k];
-                same = x == set[k];
-            }
-            if (same)
-                return true;
-        }
-    }
-    return false;
-}
-
-locale_encoding encoding_named(const char* name)
-{
-    if (names_code_set(name, {"utf-8", "utf8"}))
-        return LOCALE_UTF8;
-    if (names_code_set(name, {"sjis", "shift_jis", "shift-jis", "cp932", "pck"}))
-        return LOCALE_SJIS;
-    return LOCALE_OTHER;
-}
-
-// The first of the variables that is set, as the C library takes them.
-const char* first_set(std::initializer_list<const char*> variables)
-{
-    for (const char* variable : variables) {
-        const char* value = setting_value(variable);
-        if (value != nullptr)
-            return value;
-    }
-    return nullptr;
-}
-
-// The locale's encoding, as the system has it; for a locale that is not
-// installed, as its name says, which is what the terminal shows.
-locale_encoding locale_encoding_of_the_environment()
-{
-#if !defined(_WIN32)
-    if (std::setlocale(LC_CTYPE, "") != nullptr)
-        return encoding_named(nl_langinfo(CODESET));
-#endif
-    const char* name = first_set({"LC_ALL", "LC_CTYPE", "LANG"});
-    return name != nullptr ? encoding_named(name) : LOCALE_OTHER;
 }
 
 bool is_plain_locale(const char* name)

@@ -43,7 +43,7 @@ namespace {
 
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: morphcut [--sjis] [--] [FILE]...\n"
+    "Usage: morphcut [--sjis | --check] [--] [FILE]...\n"
     "Cuts Shift-JIS text into the format of chattora's corpus morph.txt: one\n"
     "morpheme a line, cut as chattora cuts what it says, each input line closed\n"
     "with a line end. Reads the FILEs in order as one input, or standard input\n"
@@ -51,6 +51,8 @@ const char HELP[] =
     "to a file, it takes the lock that chattora takes.\n"
     "\n"
     "  --sjis       take every line as Shift-JIS: none is refused as UTF-8\n"
+    "  --check      name each line of the FILEs (corpora) that is spoiled: a lead\n"
+    "               byte without its second byte, a zero byte, UTF-8; write nothing\n"
     OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -43,12 +44,29 @@ inline char* shift_jis_of(const wchar_t* name)
     return text;
 }
 
-// The wide name that a name of argv stands for; nullptr for any other.
+// Whether text[0, n) is ASCII alone, and so one unit a character in both
+// forms of an argument.
+inline bool ascii_alone(const char* text, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; k++) {
+        if (static_cast<unsigned char>(text[k]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The wide name that a name of argv stands for, or the value of an
+// argument --option=value of argv; nullptr for any other.
 inline const wchar_t* wide_of(const char* name)
 {
     for (int k = 0; k < count; k++) {
         if (shown[k] == name)
             return wide[k];
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(name);
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(shown[k]);
+        const std::size_t before = static_cast<std::size_t>(at - start);
+        if (at > start && before <= std::strlen(shown[k]) && name[-1] == '=' && ascii_alone(shown[k], before))
+            return wide[k] + before;
     }
     return nullptr;
 }
@@ -86,6 +104,19 @@ inline void take_command_line(int* argc, char*** argv)
 #else
     (void)argc;
     (void)argv;
+#endif
+}
+
+// On Windows the wide form of an argument of argv (or of the value of an
+// --option=value), as the system gave it; nullptr elsewhere, or for text
+// that is no argument.
+inline const wchar_t* wide_argument(const char* argument)
+{
+#if defined(_WIN32)
+    return file_names_detail::wide_of(argument);
+#else
+    (void)argument;
+    return nullptr;
 #endif
 }
 

@@ -4,7 +4,7 @@
 
 #include "simd/cpu_features.h"
 
-constexpr int MAX_SAMPLES = 320000;  // 40 seconds at SAMPLE_RATE
+constexpr int MAX_SAMPLES = 320000;  // 40 seconds at 8000 a second; a count, whatever the rate
 
 // Why the reading stopped.
 enum sample_stop {

@@ -6,6 +6,7 @@
 // holds the number of samples, so it is written once the input has ended,
 // or the reading was interrupted.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -29,12 +30,17 @@
 
 namespace {
 
+// The options, by their rows.
+enum option_id { OPTION_RATE, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--rate", true}};
+
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: sonifex [--] FILE\n"
+    "Usage: sonifex [--rate N] [--] FILE\n"
     "Reads whitespace-separated decimal integers (an optional + or - and digits)\n"
     "from standard input and writes each, modulo 256, as one sample of an 8-bit\n"
-    "mono PCM WAV file (8000 samples a second) named FILE; at most 320000 samples.\n"
+    "mono PCM WAV file (8000 samples a second, or --rate N) named FILE; at most\n"
+    "320000 samples.\n"
 #if defined(_WIN32)
     "The file is created (or emptied) before any input is read, and written once\n"
     "the input ends, as its header holds the length; a file that holds anything\n"
@@ -53,6 +59,8 @@ const char HELP[] =
     "SIGTERM, SIGHUP), it writes the samples read so far and ends as stopped.\n"
 #endif
     "\n"
+    "  --rate N     N samples a second, 1 to 1000000, in place of 8000; the value\n"
+    "               goes after = or as the next argument, the last one given wins\n"
     "  --help       print this help and exit (as the only argument)\n"
     "  --version    print the version and the fast path taken, and exit\n"
     "  --           end the options: the argument after it is FILE\n"
@@ -153,7 +161,7 @@ int main(int argc, char** argv)
     take_command_line(&argc, &argv);
     start_messages("sonifex");
     take_simd_setting();
-    const command_line command = read_command_line(argc, argv, nullptr, 0);
+    const command_line command = read_command_line(argc, argv, OPTIONS, OPTION_COUNT);
     int answered = answer_command_line(command, "sonifex", HELP, MSG_USAGE_SONIFEX, sample_way_name());
     if (answered >= 0)
         return answered;
@@ -164,6 +172,10 @@ int main(int argc, char** argv)
             say(MSG_USAGE_SONIFEX);
         return 1;
     }
+    unsigned long long rate = SAMPLE_RATE;
+    if (command.options[OPTION_RATE].given &&
+        !option_number(command, OPTIONS, OPTION_RATE, 1, MOST_SAMPLE_RATE, MSG_USAGE_SONIFEX, &rate))
+        return 1;
     const char* path = command.operands[0];
     wav_output out = open_wav_output(path);
     if (out.opened != WAV_OPENED)
@@ -181,7 +193,7 @@ int main(int argc, char** argv)
     bool read_as_asked = tell_reading(reading);
 
     wav_header header;
-    write_wav_header(reading.count, &header);
+    write_wav_header(reading.count, static_cast<std::uint32_t>(rate), &header);
     int write_error = 0;
     if (write_all(out.fd, header.bytes, header.length) != header.length ||
         write_all(out.fd, samples, reading.count) != reading.count)

@@ -24,7 +24,7 @@ void write_id(const char* id, wav_header* out)
 
 }  // namespace
 
-void write_wav_header(int count, wav_header* out)
+void write_wav_header(int count, std::uint32_t rate, wav_header* out)
 {
     const unsigned channels = 1;
     const unsigned bytes_per_frame = 1;
@@ -39,8 +39,8 @@ void write_wav_header(int count, wav_header* out)
     write_u32(16, out);  // size of the format chunk
     write_u16(format_pcm, out);
     write_u16(channels, out);
-    write_u32(SAMPLE_RATE, out);
-    write_u32(SAMPLE_RATE * bytes_per_frame, out);
+    write_u32(rate, out);
+    write_u32(rate * bytes_per_frame, out);  // bytes a second
     write_u16(bytes_per_frame, out);
     write_u16(bits_per_sample, out);
     write_id("data", out);

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-constexpr int SAMPLE_RATE = 8000;
+constexpr int SAMPLE_RATE = 8000;  // samples a second, unless the user names another
+constexpr int MOST_SAMPLE_RATE = 1000000;
 constexpr int WAV_HEADER_SIZE = 44;
 
 // The header's bytes, as they are written.
@@ -16,7 +17,8 @@ struct wav_header {
 // Four bytes, least significant first.
 void write_u32(std::uint32_t value, wav_header* out);
 
-// The 44-byte header of a mono 8-bit PCM file of `count` samples.
-void write_wav_header(int count, wav_header* out);
+// The 44-byte header of a mono 8-bit PCM file of `count` samples, `rate`
+// a second.
+void write_wav_header(int count, std::uint32_t rate, wav_header* out);
 
 #endif

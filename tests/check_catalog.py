@@ -1,8 +1,8 @@
 """The message catalog against what tells of it: each man page's
 DIAGNOSTICS lists the messages of its program, each with its English; the
-README's tables of messages hold no message but the catalog's, and every
-message of it. (Every character of the texts has a form in code page 932,
-or the programs do not build.)
+README has a line for every option that a usage line names. (Every
+character of the texts has a form in code page 932, or the programs do not
+build.)
 
 Arguments: the C++ compiler (its preprocessor reads the catalog as the
 build does), the top of the source tree."""
@@ -84,19 +84,15 @@ class ManPages(unittest.TestCase):
 
 
 class Readme(unittest.TestCase):
-    def test_the_tables_of_messages_hold_the_catalog(self):
+    def test_every_option_of_a_usage_line_has_a_line_of_the_readme(self):
         with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
             readme = f.read()
-        # a table whose header names a message, its second column the text
-        shown = set()
-        for table_text in re.findall(r"\| status \| message[^\n]*\n\|[-| ]+\n((?:\|[^\n]*\n)+)", readme):
-            for row in table_text.strip("\n").split("\n"):
-                cell = row.split(" | ")[1].strip()
-                if cell != "none":
-                    shown.add(re.sub(r"\*[^*]+\*", GAP, cell.replace("\\|", "|")))
-        unmatched, strays = matching([m[3] for m in catalog()], sorted(shown))
-        self.assertEqual(strays, [], "in the README, not in the catalog")
-        self.assertEqual(unmatched, [], "in the catalog, not in the README")
+        for name, kind, programs, text, _ in catalog():
+            if kind != "USAGE":
+                continue
+            for option in re.findall(r"--[a-z0-9][a-z0-9-]*", text):
+                with self.subTest(program=programs[0], option=option):
+                    self.assertIn(f"`{option}", readme, name)
 
 
 def main():

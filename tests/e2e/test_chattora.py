@@ -25,6 +25,7 @@ OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
 
+USAGE = "使い方　chattora [--corpus FILE] [--turns N] [--seed N] [--first TEXT] [--no-utf8-check]"
 FIRST_TRANSCRIPT = sjis(
     "ぽにの：させよう．\n"
     + "ぽにの：人工知能人工人格に昇華させよう．\n" * 2
@@ -65,11 +66,11 @@ class Run(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         return self.run_in(directory, preexec_fn=set_limit)
 
-    def stored_by(self, out):
-        """What a complete run with this transcript stored: the seed sentence
-        and its first 19 utterances."""
-        utterances = [line[len(PERSONA):] for line in out.split(b"\n")[:19]]
-        return b"".join(map(stored_bytes, [SEED] + utterances))
+    def stored_by(self, out, first=SEED):
+        """What a complete run with this transcript stored: its first
+        utterance and all it said but the last."""
+        utterances = [line[len(PERSONA):] for line in out.split(b"\n")[:-3]]
+        return b"".join(map(stored_bytes, [first] + utterances))
 
     def assert_complete(self, out):
         lines = out.split(b"\n")
@@ -597,7 +598,7 @@ class Options(Run):
     def test_any_other_argument_is_refused_and_touches_nothing(self):
         # a typo must not change the corpus, nor make one
         for args in (["-h"], ["--help", "extra"], ["--version", "--help"], ["morph.txt"], [""], ["--no-utf8-check=x"],
-                     ["--no-utf8"]):
+                     ["--no-utf8"], ["--turn=3"], ["--corpus=x", "y"]):
             for corpus in (None, SEED_LINES):
                 with self.subTest(args=args, corpus=corpus is not None):
                     if corpus is None:
@@ -606,11 +607,163 @@ class Options(Run):
                     else:
                         self.write_corpus(corpus)
                     result = self.run_in(args=args)
-                    message = common.refused("chattora", args[0], "使い方　chattora [--no-utf8-check]")
+                    message = common.refused("chattora", args[-1] if args[0].startswith("--corpus") else args[0], USAGE)
                     self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
                     self.assertEqual(os.listdir(self.dir), [] if corpus is None else ["morph.txt"])
                     if corpus is not None:
                         self.assertEqual(self.corpus_bytes(), corpus)
+
+
+def transcript_lines(out):
+    return out.split(b"\n")[:-1]
+
+
+class ChosenRuns(Run):
+    """The options change the run as they say and nothing else: a run of N
+    turns is the first N turns of a longer one, the default seed given is
+    the default run, and a corpus of another name grows as morph.txt would."""
+
+    def test_turns_are_the_first_turns_of_the_default_run(self):
+        for turns in (1, 3, 20):
+            with self.subTest(turns=turns):
+                if os.path.exists(self.corpus):
+                    os.remove(self.corpus)
+                result = self.run_in(args=["--turns", str(turns)])
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                expected = b"\n".join(transcript_lines(FIRST_TRANSCRIPT)[:turns]) + b"\n" + FAREWELL
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(self.corpus_bytes(), self.stored_by(result.stdout))
+        os.remove(self.corpus)
+        result = self.run_in(args=["--turns=10000"])
+        lines = transcript_lines(result.stdout)
+        self.assertEqual((result.returncode, result.stderr, len(lines)), (0, LIMIT_WARNING, 10001))
+        self.assertEqual(lines[:20], transcript_lines(FIRST_TRANSCRIPT)[:20])
+        self.assertEqual(lines[-1] + b"\n", FAREWELL)
+
+    def test_the_seed_gives_one_transcript_for_one_corpus(self):
+        result = self.run_in(args=["--seed", "32768"])
+        self.assertEqual((result.returncode, result.stdout, self.corpus_bytes()), (0, FIRST_TRANSCRIPT, FIRST_CORPUS))
+        for seed in ("0", "1", "4294967295"):
+            with self.subTest(seed=seed):
+                runs = []
+                for _ in range(2):
+                    self.write_corpus(FIRST_CORPUS)
+                    result = self.run_in(args=["--seed=" + seed])
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assert_complete(result.stdout)
+                    self.assertEqual(self.corpus_bytes(), FIRST_CORPUS + self.stored_by(result.stdout))
+                    runs.append(result.stdout)
+                self.assertEqual(runs[0], runs[1])
+        self.write_corpus(FIRST_CORPUS)
+        other = self.run_in(args=["--seed", "1"]).stdout
+        self.write_corpus(FIRST_CORPUS)
+        self.assertNotEqual(other, self.run_in().stdout)  # the seed is used
+
+    def test_a_corpus_of_another_name_grows_as_morph_txt_would(self):
+        name = "my corpus.txt"
+        result = self.run_in(args=["--corpus", name])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, FIRST_TRANSCRIPT, b""))
+        self.assertEqual(os.listdir(self.dir), [name])
+        with open(os.path.join(self.dir, name), "rb") as f:
+            self.assertEqual(fold_file(f.read()), FIRST_CORPUS)
+
+    def test_the_messages_name_the_corpus_given(self):
+        name = os.path.join(self.dir, "会話.txt")
+        with open(name, "wb") as f:
+            f.write(SEED_LINES + "人工知能\n".encode("utf-8"))
+        result = self.run_in(args=["--corpus=" + name])
+        if common.WINDOWS:
+            advice = common.to_sjis(name)
+        else:
+            advice = "iconv -f UTF-8 -t CP932 でShift-JISにしてください"
+        message = (sjis("エラー　ファイル") + sjis(name) + sjis("の8行目はUTF-8のテキストです。" + advice +
+                   "（Shift-JISのままなら --no-utf8-check で使えます）\n"))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
+        missing = os.path.join(self.dir, "no", "such.txt")
+        result = self.run_in(args=["--corpus", missing])
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, sjis("エラー　ファイル") + missing.encode() + sjis("のオープンに失敗しました\n")))
+
+    @posix_only
+    def test_standard_output_that_is_the_corpus_given_is_refused(self):
+        name = os.path.join(self.dir, "c.txt")
+        self.write_corpus(SEED_LINES)
+        with open(name, "wb") as f:
+            f.write(SEED_LINES)
+        with open(name, "ab") as out:
+            result = subprocess.run([common.PROGRAM, "--corpus", name], cwd=self.dir, stdout=out,
+                                    stderr=subprocess.PIPE, timeout=60)
+        message = sjis("エラー　標準出力がファイル") + name.encode() + sjis("です。会話で") + name.encode() + \
+            sjis("を壊さないよう、何も書きません\n")
+        self.assertEqual((result.returncode, result.stderr), (1, message))
+        with open(name, "rb") as f:
+            self.assertEqual(f.read(), SEED_LINES)
+
+    @posix_only
+    def test_the_first_text_comes_in_the_locales_encoding(self):
+        text = "今日は良い天気ですね。"
+        morphcut = os.path.join(os.path.dirname(common.PROGRAM), "morphcut")
+        cut = subprocess.run([morphcut, "--sjis"], input=sjis(text + "\n"), capture_output=True, check=True).stdout
+        runs = {}
+        for locale, argument in (("C.UTF-8", text.encode("utf-8")), ("ja_JP.SJIS", sjis(text)),
+                                 ("C", text.encode("utf-8")), ("C", sjis(text)),
+                                 ("C.UTF-8", "今日は良い天気て\u3099すね。".encode("utf-8"))):
+            with self.subTest(locale=locale, argument=argument):
+                if os.path.exists(self.corpus):
+                    os.remove(self.corpus)
+                env = dict(os.environ, LC_ALL=locale)
+                result = self.run_in(args=[b"--first", argument], env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assert_complete(result.stdout)
+                stored = self.corpus_bytes()
+                self.assertEqual(stored[:len(cut)], cut)
+                self.assertEqual(stored, self.stored_by(result.stdout, sjis(text)))
+                runs[locale, argument] = result.stdout
+        self.assertEqual(len(set(runs.values())), 1)  # a combining voiced mark too makes で
+
+    @posix_only
+    def test_a_first_text_of_the_longest_length_is_taken(self):
+        text = "漢" * 255 + "。"  # 512 bytes: one too many
+        result = self.run_in(args=["--first", text], env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, sjis("エラー　--firstの文が長すぎます。Shift-JISで511バイトまでです\n")))
+        text = "漢" * 254 + "。" + "a"  # 511 bytes
+        result = self.run_in(args=["--first", text], env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(self.corpus_bytes()[:10], sjis("漢漢漢漢漢"))
+
+    def test_values_that_are_refused_touch_nothing(self):
+        no_walk = sjis("エラー　--firstの文では会話が始まりません。コーパスに語の組がなく、文の形態素は二つ未満です\n")
+        cases = [
+            (["--turns", "0"], None, sjis("エラー　オプション--turnsの値0は使えません。1から10000までの整数です\n") + sjis(USAGE + "\n")),
+            (["--turns=10001"], None, sjis("エラー　オプション--turnsの値10001は使えません。1から10000までの整数です\n") + sjis(USAGE + "\n")),
+            (["--turns", "two"], None, sjis("エラー　オプション--turnsの値twoは使えません。1から10000までの整数です\n") + sjis(USAGE + "\n")),
+            (["--seed", "-1"], None, sjis("エラー　オプション--seedの値-1は使えません。0から4294967295までの整数です\n") + sjis(USAGE + "\n")),
+            (["--seed=4294967296"], None, sjis("エラー　オプション--seedの値4294967296は使えません。0から4294967295までの整数です\n") + sjis(USAGE + "\n")),
+            (["--seed"], None, sjis("エラー　オプション--seedには値が要ります。使い方は chattora --help で出ます\n") + sjis(USAGE + "\n")),
+            (["--corpus", "-"], None, sjis("エラー　--corpusに-は使えません。コーパスはファイルの名前で指定してください\n") + sjis(USAGE + "\n")),
+            (["--first", "あ"], None, no_walk),
+            (["--first="], None, no_walk),
+            (["--first", "漢字"], sjis("漢字\n"), no_walk),  # one line and one morpheme: the lines are not pairs yet
+        ]
+        if not common.WINDOWS:
+            cases += [(["--first", "a\U0001F600"], None, sjis("エラー　--firstの文の2文字目はShift-JISにできません\n")),
+                      ([b"--first", b"\x82\xa0\xff"], None, sjis("エラー　--firstの文の1文字目はShift-JISにできません\n"))]
+        for args, corpus, message in cases:
+            with self.subTest(args=args, corpus=corpus):
+                if os.path.exists(self.corpus):
+                    os.remove(self.corpus)
+                if corpus is not None:
+                    self.write_corpus(corpus)
+                result = self.run_in(args=args, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", message))
+                self.assertEqual(os.listdir(self.dir), [] if corpus is None else ["morph.txt"])
+                if corpus is not None:
+                    self.assertEqual(self.corpus_bytes(), corpus)
+        self.write_corpus(SEED_LINES)  # with pairs to walk, one morpheme is enough
+        result = self.run_in(args=["--first", "あ"], env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(self.corpus_bytes(), SEED_LINES + self.stored_by(result.stdout, sjis("あ")))
 
 
 class Concurrent(Run):

@@ -164,9 +164,9 @@ class Forms(common.InTempFolder):
                 "en": utf8(f'runsift: Error: the argument "--hlep" cannot be used; runsift --help shows the usage\n'
                            f"{usage_en}\n")}),
             ("a usage line", "sonifex", [], None, {
-                "sjis": sjis("使い方　sonifex [--] 出力ファイル名\n"),
-                "ja": utf8("使い方　sonifex [--] 出力ファイル名\n"),
-                "ascii": b"Usage: sonifex [--] output-file\n"}),
+                "sjis": sjis("使い方　sonifex [--rate N] [--] 出力ファイル名\n"),
+                "ja": utf8("使い方　sonifex [--rate N] [--] 出力ファイル名\n"),
+                "ascii": b"Usage: sonifex [--rate N] [--] output-file\n"}),
         ]
 
     def check(self, shown, expected):

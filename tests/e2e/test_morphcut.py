@@ -443,7 +443,7 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"morphcut {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "morphcut [--sjis] [--] [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "morphcut [--sjis | --check] [--] [FILE]...", version, sjis("漢字"))
 
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")

@@ -16,7 +16,7 @@ import common
 from common import posix_only, run, run_with_closed, run_with_faults, sjis, writes_to_stderr
 
 MAX_SAMPLES = 320000
-USAGE = sjis("使い方　sonifex [--] 出力ファイル名\n")
+USAGE = sjis("使い方　sonifex [--rate N] [--] 出力ファイル名\n")
 LIMIT_WARNING = sjis("警告：入力データ数が最大値に達しました\n")
 READ_ERROR = sjis("エラー　標準入力を読み込めません\n")
 OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
@@ -40,11 +40,12 @@ def bad_value(line, column, met):
     return sjis(f"エラー　入力の{line}行{column}桁目の「{met}」が整数ではありません\n")
 
 
-def wav(samples):
-    """The expected file, field by field."""
+def wav(samples, rate=8000):
+    """The expected file, field by field: the rate and the bytes a second
+    are one number for 8-bit mono."""
     n = len(samples)
     return (b"RIFF" + struct.pack("<I", n + 36) + b"WAVE" + b"fmt " +
-            struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) +
+            struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8) +
             b"data" + struct.pack("<I", n) + bytes(samples))
 
 
@@ -192,7 +193,7 @@ class Values(Workdir):
             with self.subTest(args=args):
                 result = run(args, b"1 2 3", cwd=self.tmp.name)
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (1, b"", common.refused("sonifex", args[0], "使い方　sonifex [--] 出力ファイル名")))
+                                 (1, b"", common.refused("sonifex", args[0], "使い方　sonifex [--rate N] [--] 出力ファイル名")))
                 self.assertEqual(sorted(os.listdir(self.tmp.name)), ["-x"])
         with open(notes, "rb") as f:
             self.assertEqual(f.read(), wav([1]))
@@ -361,7 +362,7 @@ class Arguments(Workdir):
     def test_wrong_number_of_arguments(self):
         with open(self.out, "wb") as f:
             f.write(b"untouched")
-        usage = "使い方　sonifex [--] 出力ファイル名"
+        usage = "使い方　sonifex [--rate N] [--] 出力ファイル名"
         for args, message in (([], USAGE), (["--"], USAGE), (["new.wav", "second.wav"], common.refused("sonifex", "second.wav", usage)),
                               ([self.out, "x"], common.refused("sonifex", "x", usage))):
             with self.subTest(args=args):
@@ -376,6 +377,34 @@ class Arguments(Workdir):
                 result = self.convert(b"1 2", path)
                 self.assertEqual((result.returncode, result.stderr), (1, open_error(path)))
                 self.assertEqual(os.listdir(self.tmp.name), [])
+
+
+class Rate(Workdir):
+    def test_the_rate_goes_into_the_header(self):
+        for args, rate in ((["--rate=44100"], 44100), (["--rate", "1"], 1), (["--rate", "1000000"], 1000000),
+                           (["--rate=8000"], 8000), (["--rate", "7", "--rate=22050"], 22050),
+                           (["--rate", "000016000"], 16000), (["--", "x"], 8000)):
+            with self.subTest(args=args):
+                out = args[-1] if args[0] == "--" else self.out
+                result = run(args if args[0] == "--" else args + [out], b"1 -1 300", cwd=self.tmp.name)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                with open(os.path.join(self.tmp.name, out), "rb") as f:
+                    self.assertEqual(f.read(), wav([1, 255, 44], rate))
+
+    def test_a_rate_out_of_range_or_malformed_is_refused_before_anything_is_written(self):
+        with open(self.out, "wb") as f:
+            f.write(wav([9]))
+        usage = sjis("使い方　sonifex [--rate N] [--] 出力ファイル名\n")
+        for value in ("0", "1000001", "-5", "+5", " 5", "5 ", "12a", "", "1e3", "99999999999999999999999"):
+            with self.subTest(value=value):
+                result = run(["--rate", value, self.out], b"1 2", cwd=self.tmp.name)
+                message = sjis("エラー　オプション--rateの値") + value.encode() + sjis("は使えません。1から1000000までの整数です\n")
+                self.assertEqual((result.returncode, result.stderr), (1, message + usage))
+                self.assertEqual(self.written(), wav([9]))
+        result = run([self.out, "--rate"], b"1 2", cwd=self.tmp.name)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, sjis("エラー　オプション--rateには値が要ります。使い方は sonifex --help で出ます\n") + usage))
+        self.assertEqual(self.written(), wav([9]))
 
 
 class BadInput(Workdir):
@@ -630,7 +659,7 @@ class Options(Workdir):
         source = os.path.join(self.tmp.name, "in.txt")
         with open(source, "wb") as f:
             f.write(b"1 2 3\n")
-        common.check_options_read_nothing(self, "sonifex [--] FILE", version, b"1 2 3\n", stdin_file=source,
+        common.check_options_read_nothing(self, "sonifex [--rate N] [--] FILE", version, b"1 2 3\n", stdin_file=source,
                                           cwd=self.tmp.name)
         self.assertEqual(sorted(os.listdir(self.tmp.name)), ["in.txt"])
 

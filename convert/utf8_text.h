@@ -1,0 +1,124 @@
+// Unicode text into code page 932, a string at a time: what a user typed on
+// a UTF-8 command line (or, on Windows, the wide one), made the Shift-JIS
+// that the programs keep.
+#ifndef CONVERT_UTF8_TEXT_H
+#define CONVERT_UTF8_TEXT_H
+
+#include "convert/cp932.h"
+
+// The code point of the UTF-8 sequence at in[0, length), and its length in
+// *size; 0 for a sequence that is not well formed (an overlong form, a
+// surrogate, past U+10FFFF, cut short), *size then 1.
+constexpr unsigned utf8_point(const unsigned char* in, int length, int* size)
+{
+    *size = 1;
+    const unsigned char b = in[0];
+    if (b < 0x80)
+        return b;
+    const int count = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (count == 0 || b > 0xF4 || count > length)
+        return 0;
+    unsigned point = b & (0x7F >> count);
+    for (int k = 1; k < count; k++) {
+        if ((in[k] & 0xC0) != 0x80)
+            return 0;
+        point = point << 6 | (in[k] & 0x3F);
+    }
+    const unsigned least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[count] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    *size = count;
+    return point;
+}
+
+// The code point of the UTF-16 units at in[0, length), and how many it
+// takes in *size; 0 for a surrogate without its other half.
+constexpr unsigned utf16_point(const unsigned short* in, int length, int* size)
+{
+    *size = 1;
+    const unsigned u = in[0];
+    if (u < 0xD800 || u > 0xDFFF)
+        return u;
+    if (u > 0xDBFF || length < 2 || in[1] < 0xDC00 || in[1] > 0xDFFF)
+        return 0;
+    *size = 2;
+    return 0x10000 + ((u - 0xD800) << 10) + (in[1] - 0xDC00u);
+}
+
+// Whether in[0, length) is well-formed UTF-8 throughout.
+constexpr bool is_utf8(const unsigned char* in, int length)
+{
+    for (int at = 0; at < length;) {
+        int size = 0;
+        if (utf8_point(in + at, length - at, &size) == 0)
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+// What a conversion into code page 932 made of a text.
+struct cp932_text {
+    int length = 0;       // the bytes written
+    int unmade_at = 0;    // the first character (from 1) that is not well formed or has no form; 0: none
+    bool too_long = false;  // it did not fit the room given
+};
+
+namespace utf8_text_detail {
+
+// The text of Unit units (UTF-8 bytes or UTF-16 units), read by point_of, as
+// code page 932 at out, in at most `room` bytes. A kana and a combining
+// voiced mark after it become the one voiced kana. The conversion stops at
+// the first character that cannot be made, and where the room ends.
+template <class Unit>
+constexpr cp932_text to_cp932(const Unit* in, int length, unsigned (*point_of)(const Unit*, int, int*),
+                              unsigned char* out, int room)
+{
+    cp932_text t;
+    int character = 0;
+    for (int at = 0; at < length;) {
+        character++;
+        int size = 0;
+        unsigned point = point_of(in + at, length - at, &size);
+        at += size;
+        if (at < length) {
+            int mark_size = 0;
+            const unsigned voiced = voiced_kana(point, point_of(in + at, length - at, &mark_size));
+            if (voiced != 0) {
+                point = voiced;
+                at += mark_size;
+            }
+        }
+        const unsigned code = point != 0 ? cp932_code_of(point) : 0;
+        if (code == 0) {
+            t.unmade_at = character;
+            return t;
+        }
+        const int bytes = code > 0xFF ? 2 : 1;
+        if (t.length + bytes > room) {
+            t.too_long = true;
+            return t;
+        }
+        if (bytes == 2)
+            out[t.length++] = static_cast<unsigned char>(code >> 8);
+        out[t.length++] = static_cast<unsigned char>(code & 0xFF);
+    }
+    return t;
+}
+
+}  // namespace utf8_text_detail
+
+// The UTF-8 text in[0, length) as code page 932 at out, in at most `room`
+// bytes, as to_cp932 above makes it.
+constexpr cp932_text utf8_to_cp932(const unsigned char* in, int length, unsigned char* out, int room)
+{
+    return utf8_text_detail::to_cp932(in, length, utf8_point, out, room);
+}
+
+// The same of UTF-16 text, as Windows gives its wide command line.
+constexpr cp932_text utf16_to_cp932(const unsigned short* in, int length, unsigned char* out, int room)
+{
+    return utf8_text_detail::to_cp932(in, length, utf16_point, out, room);
+}
+
+#endif
