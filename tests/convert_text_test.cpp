@@ -1,0 +1,98 @@
+// Unicode text into code page 932 a string at a time: each case's whole
+// output, and where a conversion stops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/utf8_text.h"
+
+namespace {
+
+struct text_case {
+    const char* name;
+    std::string utf8;
+    std::string sjis;    // what is written, whole
+    int unmade_at;       // the character it stops at; 0: none
+    bool too_long;
+};
+
+std::string bytes(std::initializer_list<int> list)
+{
+    std::string s;
+    for (int b : list)
+        s += static_cast<char>(b);
+    return s;
+}
+
+const text_case UTF8_CASES[] = {
+    {"ascii", "abc 123", "abc 123", 0, false},
+    {"kanji and kana", "漢字かなカナ", bytes({0x8A, 0xBF, 0x8E, 0x9A, 0x82, 0xA9, 0x82, 0xC8, 0x83, 0x4A, 0x83, 0x69}), 0, false},
+    {"half-width katakana", "ｶﾀ", bytes({0xB6, 0xC0}), 0, false},
+    {"IBM extension kanji by its NEC code", "髙", bytes({0xEE, 0xE0}), 0, false},
+    {"wave dash of the other mappings", "\u301C", bytes({0x81, 0x60}), 0, false},
+    {"a combining voiced mark composes", "か\u3099", bytes({0x82, 0xAA}), 0, false},
+    {"a combining semi-voiced mark composes", "ハ\u309A", bytes({0x83, 0x70}), 0, false},
+    {"a mark after no kana has no form", "a\u3099", "a", 2, false},
+    {"a character with no form", "ab\U0001F600c", "ab", 3, false},
+    {"an overlong form", bytes({0x41, 0xC0, 0x80}), "A", 2, false},
+    {"an overlong three-byte form", bytes({0xE0, 0x81, 0x81}), "", 1, false},
+    {"past U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), "", 1, false},
+    {"a surrogate in UTF-8", bytes({0xED, 0xA0, 0x80}), "", 1, false},
+    {"a sequence cut short", bytes({0x41, 0xE6, 0xBC}), "A", 2, false},
+    {"a stray continuation byte", bytes({0x80}), "", 1, false},
+};
+
+TEST(ConvertText, Utf8IntoCodePage932)
+{
+    for (const text_case& c : UTF8_CASES) {
+        SCOPED_TRACE(c.name);
+        unsigned char out[64] = {};
+        const cp932_text t = utf8_to_cp932(reinterpret_cast<const unsigned char*>(c.utf8.data()),
+                                           static_cast<int>(c.utf8.size()), out, sizeof out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(t.length)), c.sjis);
+        EXPECT_EQ(t.unmade_at, c.unmade_at);
+        EXPECT_EQ(t.too_long, c.too_long);
+    }
+}
+
+TEST(ConvertText, TheRoomEndsAtAWholeCharacter)
+{
+    const std::string text = "a漢字";  // 1 + 2 + 2 bytes
+    for (int room = 0; room <= 5; room++) {
+        SCOPED_TRACE(room);
+        unsigned char out[8] = {};
+        const cp932_text t = utf8_to_cp932(reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<int>(text.size()), out, room);
+        const int fits = room >= 5 ? 5 : room >= 3 ? 3 : room >= 1 ? 1 : 0;
+        EXPECT_EQ(t.length, fits);
+        EXPECT_EQ(t.too_long, room < 5);
+        EXPECT_EQ(t.unmade_at, 0);
+    }
+}
+
+TEST(ConvertText, Utf16IntoCodePage932)
+{
+    struct utf16_case {
+        const char* name;
+        std::vector<unsigned short> units;
+        std::string sjis;
+        int unmade_at;
+    };
+    const utf16_case cases[] = {
+        {"kanji", {0x6F22, 0x5B57}, bytes({0x8A, 0xBF, 0x8E, 0x9A}), 0},
+        {"composed kana", {0x304B, 0x3099, 0x0041}, bytes({0x82, 0xAA, 0x41}), 0},
+        {"a pair of surrogates, no form", {0x0041, 0xD83D, 0xDE00}, "A", 2},
+        {"a high surrogate alone", {0xD83D, 0x0041}, "", 1},
+        {"a low surrogate alone", {0xDE00}, "", 1},
+    };
+    for (const utf16_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char out[16] = {};
+        const cp932_text t = utf16_to_cp932(c.units.data(), static_cast<int>(c.units.size()), out, sizeof out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(t.length)), c.sjis);
+        EXPECT_EQ(t.unmade_at, c.unmade_at);
+    }
+}
+
+}  // namespace
