@@ -27,6 +27,7 @@
 #include "chattora/transcript.h"
 #include "cli/command_line.h"
 #include "cli/command_messages.h"
+#include "cli/settings_messages.h"
 #include "convert/utf8_text.h"
 #include "messages/messages.h"
 #include "os/file_io.h"
@@ -50,7 +51,7 @@ const unsigned char FAREWELL[] = "\x82\xDB\x82\xC9\x82\xCC\x81\x46\x82\xCE\x82\x
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
     "Usage: chattora [--corpus FILE] [--turns N] [--seed N] [--first TEXT]\n"
-    "                [--no-utf8-check]\n"
+    "                [--utf8 | --sjis] [--no-utf8-check]\n"
     "A program that talks to itself. Twenty times over it appends what it said\n"
     "last to the corpus file morph.txt in the working directory (creating it),\n"
     "reads the whole file back as its model and says something new, starting from\n"
@@ -68,6 +69,10 @@ const char HELP[] =
     "               4294967295: the same corpus and seed give the same transcript\n"
     "  --first TEXT  the first utterance, in place of the program's own sentence,\n"
     "               in the terminal's encoding; at most 511 bytes as Shift-JIS\n"
+    "  --utf8       write the transcript in UTF-8 (morph.txt stays Shift-JIS)\n"
+    "  --sjis       write the transcript in Shift-JIS; the later of the two wins.\n"
+    "               Without them (or SUITE_TEXT=utf-8 or sjis), a terminal of a\n"
+    "               UTF-8 locale gets UTF-8, files and pipes Shift-JIS\n"
     "  --no-utf8-check  take every line of the corpus as Shift-JIS: none is\n"
     "               refused as UTF-8\n"
     "  --help       print this help and exit (alone)\n"
@@ -82,10 +87,11 @@ const char HELP[] =
     "chcp 932 first to see them. The messages are readable in a console whatever\n"
     "its code page.\n"
 #else
-    "The transcript and morph.txt are Shift-JIS (code page 932) text. On a UTF-8\n"
-    "terminal:  chattora | iconv -f CP932 -t UTF-8\n"
-    "Messages are UTF-8 there, Shift-JIS in files and pipes; SUITE_MESSAGES=utf-8\n"
-    "or sjis chooses anywhere.\n"
+    "The transcript is UTF-8 at a UTF-8 terminal, Shift-JIS (code page 932) in\n"
+    "files and pipes unless --utf8; morph.txt is always Shift-JIS:\n"
+    "  iconv -f CP932 -t UTF-8 morph.txt\n"
+    "Messages are UTF-8 at a UTF-8 terminal, Shift-JIS in files and pipes;\n"
+    "SUITE_MESSAGES=utf-8 or sjis chooses anywhere.\n"
 #endif
     "Exit status: 0 after the transcript, 1 after an error message.\n"
 #if defined(_WIN32)
@@ -95,9 +101,12 @@ const char HELP[] =
 #endif
 
 // The options, by their rows.
-enum option_id { OPTION_NO_UTF8_CHECK, OPTION_CORPUS, OPTION_TURNS, OPTION_SEED, OPTION_FIRST, OPTION_COUNT };
-const option_row OPTIONS[OPTION_COUNT] = {
-    {"--no-utf8-check"}, {"--corpus", true}, {"--turns", true}, {"--seed", true}, {"--first", true}};
+enum option_id {
+    OPTION_NO_UTF8_CHECK, OPTION_CORPUS, OPTION_TURNS, OPTION_SEED, OPTION_FIRST, OPTION_UTF8, OPTION_SJIS, OPTION_COUNT
+};
+const option_row OPTIONS[OPTION_COUNT] = {{"--no-utf8-check"}, {"--corpus", true}, {"--turns", true},
+                                          {"--seed", true},    {"--first", true},  {"--utf8"},
+                                          {"--sjis"}};
 
 // What the options ask of a run, the Part's own where none is given.
 struct run_settings {
@@ -106,7 +115,24 @@ struct run_settings {
     std::uint32_t seed = RANDOM_SEED;
     unsigned char first[TEXT_SIZE] = {};  // the first utterance, NUL-terminated
     bool look_for_utf8 = true;
+    text_encoding transcript = TEXT_BY_PLACE;  // what --utf8 or --sjis, the later, names
 };
+
+// Whether the transcript goes as UTF-8: as the option or SUITE_TEXT says,
+// else where a person reads it, at a terminal of a UTF-8 locale. Files and
+// pipes get the Shift-JIS bytes.
+bool transcript_in_utf8(text_encoding asked)
+{
+    if (asked == TEXT_BY_PLACE)
+        asked = take_text_setting();
+    if (asked != TEXT_BY_PLACE)
+        return asked == TEXT_UTF8;
+#if defined(_WIN32)
+    return false;  // a console shows the Shift-JIS of code page 932, not UTF-8 bytes
+#else
+    return is_terminal(STDOUT_FD) && locale_encoding_of_the_environment() == LOCALE_UTF8;
+#endif
+}
 
 // The text of --first as Shift-JIS: converted from UTF-8 where the locale
 // says it is UTF-8, or where the locale names neither and the text is
@@ -148,6 +174,10 @@ bool first_text_of(const char* given, unsigned char* first)
 bool settings_of(const command_line& c, run_settings* s)
 {
     s->look_for_utf8 = !c.options[OPTION_NO_UTF8_CHECK].given;
+    const option_given& utf8 = c.options[OPTION_UTF8];
+    const option_given& sjis = c.options[OPTION_SJIS];
+    if (utf8.given || sjis.given)
+        s->transcript = utf8.given && (!sjis.given || utf8.at > sjis.at) ? TEXT_UTF8 : TEXT_SJIS;
     if (c.options[OPTION_CORPUS].given) {
         s->corpus = c.options[OPTION_CORPUS].value;
         if (std::strcmp(s->corpus, "-") == 0) {  // a corpus is read and appended to many times: a file
@@ -260,10 +290,11 @@ int main(int argc, char** argv)
     if (closed & STDOUT_CLOSED)
         fail(MSG_STDOUT_WRITE_ERROR, {}, EBADF);
     binary_stdout();  // the line ends written are the host's already
+    static transcript out;
+    out.utf8 = transcript_in_utf8(settings.transcript);
     static unsigned char text[TEXT_SIZE];
     static unsigned char start_word[WORD_SIZE];
     static pair_table table;
-    static transcript out;
     const load_report before = check_pair_table(&table, corpus, settings.look_for_utf8);
     refuse_an_output_that_is_the_corpus(corpus, before.file);
     judge_load(corpus, before);
@@ -294,6 +325,8 @@ int main(int argc, char** argv)
     }
     put_transcript(&out, FAREWELL, sizeof FAREWELL - 1);
     finish_line(&out);
+    if (out.replaced > 0)
+        say(MSG_OUTPUT_REPLACED, {decimal_of(out.replaced), decimal_of(out.first_line), decimal_of(out.first_column)});
     if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return 0;

@@ -5,6 +5,7 @@
 #define CLI_SETTINGS_MESSAGES_H
 
 #include "messages/messages.h"
+#include "os/locale_encoding.h"
 #include "os/settings.h"
 #include "pieces/threads.h"
 #include "simd/cpu_features.h"
@@ -27,6 +28,18 @@ inline thread_setting take_thread_setting()
     if (!setting.valid)
         say(MSG_SETTING_IGNORED, {ours("SUITE_THREADS"), value, ours("1 2 3 ...")});
     return setting;
+}
+
+// SUITE_TEXT: the encoding of the user's text where no option names one;
+// TEXT_BY_PLACE where it is not set (or not taken): by where the text goes.
+inline text_encoding take_text_setting()
+{
+    const char* value = setting_value("SUITE_TEXT");
+    const text_encoding named = text_encoding_named(value);
+    if (named != TEXT_UNKNOWN)
+        return named;
+    say(MSG_SETTING_IGNORED, {ours("SUITE_TEXT"), value, ours("utf-8 sjis")});
+    return TEXT_BY_PLACE;
 }
 
 #endif

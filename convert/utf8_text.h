@@ -1,6 +1,7 @@
-// Unicode text into code page 932, a string at a time: what a user typed on
+// Unicode text and code page 932, a string at a time: what a user typed on
 // a UTF-8 command line (or, on Windows, the wide one), made the Shift-JIS
-// that the programs keep.
+// that the programs keep, and the Shift-JIS that they write made UTF-8
+// where a person reads it.
 #ifndef CONVERT_UTF8_TEXT_H
 #define CONVERT_UTF8_TEXT_H
 
@@ -119,6 +120,83 @@ constexpr cp932_text utf8_to_cp932(const unsigned char* in, int length, unsigned
 constexpr cp932_text utf16_to_cp932(const unsigned short* in, int length, unsigned char* out, int room)
 {
     return utf8_text_detail::to_cp932(in, length, utf16_point, out, room);
+}
+
+// The UTF-8 of a code point, at out (room for 4 bytes); its length.
+constexpr int put_utf8(unsigned point, unsigned char* out)
+{
+    if (point < 0x80) {
+        out[0] = static_cast<unsigned char>(point);
+        return 1;
+    }
+    if (point < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | point >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+        return 2;
+    }
+    if (point < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | point >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | point >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | ((point >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+    return 4;
+}
+
+// Whether code page 932 reads the byte as the first of two.
+constexpr bool is_cp932_lead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The most UTF-8 bytes that one byte of code page 932 text becomes.
+constexpr int UTF8_A_CP932_BYTE = 3;
+
+// What a conversion out of code page 932 made of a text.
+struct utf8_text {
+    int length = 0;        // the bytes written
+    int consumed = 0;      // the bytes read: all but a lead byte at the end that waits for its second
+    int replaced = 0;      // the characters that have no Unicode form, each written as U+FFFD
+    int first_replaced = -1;  // the offset of the first of them; -1: none
+};
+
+// The code page 932 text in[0, length) as UTF-8 at out (room for
+// UTF8_A_CP932_BYTE bytes a byte of it). A byte or a pair with no Unicode
+// form (a lone lead byte, an unassigned code) becomes U+FFFD and is
+// counted; a lead byte at the very end waits for more, unless `last`.
+constexpr utf8_text cp932_to_utf8(const unsigned char* in, int length, unsigned char* out, bool last)
+{
+    utf8_text t;
+    int at = 0;
+    while (at < length) {
+        const unsigned char b = in[at];
+        int size = 1;
+        unsigned point = b;
+        if (b >= 0x80) {
+            if (is_cp932_lead(b)) {
+                if (at + 1 == length && !last)
+                    break;
+                const bool trail = at + 1 < length && in[at + 1] >= 0x40 && in[at + 1] <= 0xFC && in[at + 1] != 0x7F;
+                point = trail ? point_of_pair(b, in[at + 1]) : 0;
+                size = trail ? 2 : 1;  // a lead byte before no second byte stands alone; the next is read anew
+            } else {
+                point = point_of_byte(b);
+            }
+            if (point == 0) {
+                point = NO_CHARACTER;
+                if (t.replaced++ == 0)
+                    t.first_replaced = at;
+            }
+        }
+        t.length += put_utf8(point, out + t.length);
+        at += size;
+    }
+    t.consumed = at;
+    return t;
 }
 
 #endif

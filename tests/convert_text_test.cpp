@@ -96,3 +96,60 @@ TEST(ConvertText, Utf16IntoCodePage932)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConvertText, CodePage932IntoUtf8)
+{
+    struct sjis_case {
+        const char* name;
+        std::string sjis;
+        bool last;
+        std::string utf8;
+        int consumed, replaced, first_replaced;
+    };
+    const sjis_case cases[] = {
+        {"kanji, kana and ASCII", bytes({0x8A, 0xBF, 0x82, 0xA9, 0x41, 0x0A}), true, "漢かA\n", 6, 0, -1},
+        {"half-width katakana", bytes({0xB6, 0xC0}), true, "ｶﾀ", 2, 0, -1},
+        {"an IBM extension kanji", bytes({0xFB, 0xFC}), true, "髙", 2, 0, -1},
+        {"a lead byte before a line end", bytes({0x41, 0x88, 0x0A}), true, "A\uFFFD\n", 3, 1, 1},
+        {"an unassigned pair is one replacement", bytes({0x85, 0x40, 0x41}), true, "\uFFFDA", 3, 1, 0},
+        {"bytes with no form", bytes({0x80, 0xA0, 0xFD, 0xFF}), true, "\uFFFD\uFFFD\uFFFD\uFFFD", 4, 4, 0},
+        {"a lead byte at the end waits", bytes({0x41, 0x8A}), false, "A", 1, 0, -1},
+        {"a lead byte at the last end", bytes({0x41, 0x8A}), true, "A\uFFFD", 2, 1, 1},
+    };
+    for (const sjis_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char out[64] = {};
+        const utf8_text t = cp932_to_utf8(reinterpret_cast<const unsigned char*>(c.sjis.data()),
+                                          static_cast<int>(c.sjis.size()), out, c.last);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(t.length)), c.utf8);
+        EXPECT_EQ(t.consumed, c.consumed);
+        EXPECT_EQ(t.replaced, c.replaced);
+        EXPECT_EQ(t.first_replaced, c.first_replaced);
+    }
+}
+
+TEST(ConvertText, EveryCodeRoundTripsThroughUtf8)
+{
+    // Each pair that has a form comes back as itself, or as the one code
+    // that the encoding prefers for its character, which decodes alike.
+    for (int lead = 0x81; lead <= 0xFC; lead++) {
+        for (int trail = 0x40; trail <= 0xFC; trail++) {
+            const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+            if (!is_cp932_lead(pair[0]) || point_of_pair(pair[0], pair[1]) == 0)
+                continue;
+            unsigned char utf8[8] = {};
+            const utf8_text u = cp932_to_utf8(pair, 2, utf8, true);
+            unsigned char back[8] = {};
+            const cp932_text t = utf8_to_cp932(utf8, u.length, back, sizeof back);
+            ASSERT_EQ(u.replaced, 0);
+            if (t.unmade_at != 0)
+                continue;  // the user-defined area, which has no form on the way back
+            ASSERT_EQ(t.length, 2) << lead << " " << trail;
+            EXPECT_EQ(point_of_pair(back[0], back[1]), point_of_pair(pair[0], pair[1])) << lead << " " << trail;
+        }
+    }
+}
+
+}  // namespace

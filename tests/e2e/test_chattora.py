@@ -25,7 +25,7 @@ OUTPUT_ERROR = sjis("エラー　標準出力に書き込めません\n")
 LIMIT_WARNING = sjis("警告　形態素数を10000個に制限します\n")
 ENDLESS_WARNING = sjis("警告　文が終わらないので打ち切ります\n")
 
-USAGE = "使い方　chattora [--corpus FILE] [--turns N] [--seed N] [--first TEXT] [--no-utf8-check]"
+USAGE = "使い方　chattora [--corpus FILE] [--turns N] [--seed N] [--first TEXT] [--utf8 | --sjis] [--no-utf8-check]"
 FIRST_TRANSCRIPT = sjis(
     "ぽにの：させよう．\n"
     + "ぽにの：人工知能人工人格に昇華させよう．\n" * 2
@@ -764,6 +764,77 @@ class ChosenRuns(Run):
         result = self.run_in(args=["--first", "あ"], env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(self.corpus_bytes(), SEED_LINES + self.stored_by(result.stdout, sjis("あ")))
+
+
+def utf8_of(transcript):
+    return transcript.decode("cp932").encode("utf-8")
+
+
+class TranscriptEncoding(Run):
+    """The transcript goes in UTF-8 where it is asked for or read at a
+    UTF-8 terminal; the corpus stays Shift-JIS, and files and pipes get the
+    Shift-JIS bytes of before."""
+
+    def test_the_option_or_the_setting_names_the_transcripts_encoding(self):
+        cases = [
+            ([], {}, FIRST_TRANSCRIPT, b""),
+            (["--utf8"], {}, utf8_of(FIRST_TRANSCRIPT), b""),
+            (["--utf8", "--sjis"], {}, FIRST_TRANSCRIPT, b""),
+            (["--sjis", "--utf8"], {}, utf8_of(FIRST_TRANSCRIPT), b""),
+            ([], {"SUITE_TEXT": "UTF-8"}, utf8_of(FIRST_TRANSCRIPT), b""),
+            (["--sjis"], {"SUITE_TEXT": "utf8"}, FIRST_TRANSCRIPT, b""),
+            ([], {"SUITE_TEXT": "latin1"}, FIRST_TRANSCRIPT,
+             sjis("警告　SUITE_TEXTの値「latin1」は使えないので無視します（使える値：utf-8 sjis）\n")),
+        ]
+        for args, env, transcript, message in cases:
+            with self.subTest(args=args, env=env):
+                if os.path.exists(self.corpus):
+                    os.remove(self.corpus)
+                result = self.run_in(args=args, env=dict(os.environ, **env))
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, transcript, message))
+                self.assertEqual(self.corpus_bytes(), FIRST_CORPUS)
+
+    @posix_only
+    def test_bytes_with_no_unicode_form_are_counted_once(self):
+        # an unassigned pair, twice in the first utterance: each walk says it
+        first = b"\x85\x40\x85\x40" + sjis("。")
+        result = self.run_in(args=["--utf8", "--turns", "2", "--first", first], env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.stdout, utf8_of(PERSONA) + "\ufffd\ufffd。\n".encode() + utf8_of(PERSONA) +
+                         "\ufffd\ufffd。\n".encode() + utf8_of(FAREWELL))
+        self.assertEqual((result.returncode, result.stderr),
+                         (0, sjis("警告　出力の4文字はUnicodeにないのでU+FFFDにしました。最初は1行目の9バイト目です\n")))
+        self.assertEqual(self.corpus_bytes(), stored_bytes(first) * 2)
+
+    @posix_only
+    def test_a_terminal_of_a_utf8_locale_reads_utf8(self):
+        import pty
+        for locale, transcript in (("C.UTF-8", utf8_of(FIRST_TRANSCRIPT)), ("ja_JP.UTF-8", utf8_of(FIRST_TRANSCRIPT)),
+                                   ("C", FIRST_TRANSCRIPT), (None, FIRST_TRANSCRIPT)):
+            with self.subTest(locale=locale):
+                if os.path.exists(self.corpus):
+                    os.remove(self.corpus)
+                env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG", "SUITE_TEXT")}
+                if locale is not None:
+                    env["LC_ALL"] = locale
+                master, slave = pty.openpty()
+                try:
+                    proc = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=slave, stderr=subprocess.PIPE,
+                                          env=env, timeout=60)
+                    os.close(slave)
+                    shown = b""
+                    while True:
+                        try:
+                            chunk = os.read(master, 65536)
+                        except OSError:
+                            break
+                        if not chunk:
+                            break
+                        shown += chunk
+                finally:
+                    os.close(master)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertEqual(shown.replace(b"\r\n", b"\n"), transcript)
+                self.assertEqual(self.corpus_bytes(), FIRST_CORPUS)
 
 
 class Concurrent(Run):
