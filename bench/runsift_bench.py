@@ -51,6 +51,20 @@ def main():
             part = mode_times[2 + k]
             print(f"  {modes[2 + k].name}: --whole {mode_times[2 + ways_a_mode + k] / part:.2f} x, "
                   f"--kanji {mode_times[2 + 2 * ways_a_mode + k] / part:.2f} x")
+        # UTF-8 in and out, converted at the edges, beside the pipeline of
+        # iconv on both sides, and the same text in Shift-JIS.
+        utf8_path = os.path.join(work, "text.utf8")
+        with open(path, "rb") as f, open(utf8_path, "wb") as g:
+            g.write(f.read().decode("cp932").encode("utf-8"))
+        converted = [timing.Row("floor: read FILE", [floor, "read"], stdin=utf8_path),
+                     timing.Row("cat FILE", ["cat", utf8_path]),
+                     timing.Row("runsift --utf8 < FILE", [runsift, "--utf8"], stdin=utf8_path),
+                     timing.Row("iconv | runsift | iconv", ["sh", "-c", f"iconv -f UTF-8 -t CP932 < {utf8_path} | "
+                                                           f"{runsift} | iconv -f CP932 -t UTF-8 > /dev/null"]),
+                     timing.Row("runsift < the same text in Shift-JIS", [runsift], stdin=path,
+                                env={"SUITE_THREADS": "1"})]
+        utf8_times = timing.compare(f"runsift on UTF-8: {os.path.getsize(utf8_path) / 1e6:.0f} MB", converted, runs=5)
+        print(f"  the pipeline takes {utf8_times[3] / utf8_times[2]:.2f} times as long as runsift --utf8")
         start_up = [timing.Row("a static program that does nothing", [do_nothing]),
                     timing.Row("cat empty", ["cat", empty]),
                     timing.Row("runsift < empty", [runsift], stdin=empty)]

@@ -9,25 +9,31 @@
 
 // The code point of the UTF-8 sequence at in[0, length), and its length in
 // *size; 0 for a sequence that is not well formed (an overlong form, a
-// surrogate, past U+10FFFF, cut short), *size then 1.
+// surrogate, past U+10FFFF, cut short), *size then the bytes of its longest
+// start that some well-formed sequence has, at least 1, so that one cut
+// short counts once.
 constexpr unsigned utf8_point(const unsigned char* in, int length, int* size)
 {
     *size = 1;
     const unsigned char b = in[0];
     if (b < 0x80)
         return b;
-    const int count = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (count == 0 || b > 0xF4 || count > length)
+    const int count = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (count == 0)
         return 0;
+    // the second byte's range, which rules out overlong forms, surrogates
+    // and what lies past U+10FFFF
+    const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
     unsigned point = b & (0x7F >> count);
     for (int k = 1; k < count; k++) {
-        if ((in[k] & 0xC0) != 0x80)
+        const bool fits = k < length && (k == 1 ? in[k] >= low && in[k] <= high : (in[k] & 0xC0) == 0x80);
+        if (!fits) {
+            *size = k;
             return 0;
+        }
         point = point << 6 | (in[k] & 0x3F);
     }
-    const unsigned least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < least[count] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-        return 0;
     *size = count;
     return point;
 }
@@ -174,6 +180,23 @@ constexpr utf8_text cp932_to_utf8(const unsigned char* in, int length, unsigned 
     int at = 0;
     while (at < length) {
         const unsigned char b = in[at];
+        if (b < 0x80) {
+            out[t.length++] = b;
+            at++;
+            continue;
+        }
+        // A pair of a kanji or a kana, three bytes of UTF-8: made at once.
+        if (is_cp932_lead(b) && at + 1 < length) {
+            const unsigned point = point_of_pair(b, in[at + 1]);
+            if (point >= 0x800) {
+                out[t.length] = static_cast<unsigned char>(0xE0 | point >> 12);
+                out[t.length + 1] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
+                out[t.length + 2] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+                t.length += 3;
+                at += 2;
+                continue;
+            }
+        }
         int size = 1;
         unsigned point = b;
         if (b >= 0x80) {
@@ -194,6 +217,105 @@ constexpr utf8_text cp932_to_utf8(const unsigned char* in, int length, unsigned 
         }
         t.length += put_utf8(point, out + t.length);
         at += size;
+    }
+    t.consumed = at;
+    return t;
+}
+
+// 〓, as code page 932 writes it.
+constexpr unsigned char NO_FORM_LEAD = SJIS_NO_FORM >> 8;
+constexpr unsigned char NO_FORM_TRAIL = SJIS_NO_FORM & 0xFF;
+
+// What a streaming conversion into code page 932 made of one part of a text.
+struct cp932_part {
+    int length = 0;         // the bytes written
+    int consumed = 0;       // the bytes read; the rest waits for the next part
+    int replaced = 0;       // the characters written as 〓: not well formed, or with no form
+    int first_replaced = -1;  // the offset of the first of them in the part; -1: none
+};
+
+// Each UTF-8 byte becomes at most this many bytes of code page 932 (a byte
+// that is no UTF-8 becomes 〓).
+constexpr int CP932_A_UTF8_BYTE = 2;
+
+// The UTF-8 part in[0, length) as code page 932 at out (room for
+// CP932_A_UTF8_BYTE bytes a byte of it), every character that cannot be
+// made written as 〓 and counted, never dropped. Unless `last`, a sequence
+// cut short at the part's end, and a kana there (a combining voiced mark
+// may follow it), wait for the next part.
+constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, unsigned char* out, bool last)
+{
+    cp932_part t;
+    int at = 0;
+    while (at < length) {
+        const unsigned char b = in[at];
+        if (b < 0x80) {  // ASCII, as it is
+            out[t.length++] = b;
+            at++;
+            continue;
+        }
+        // Three bytes whose lead needs no check of the second byte's range,
+        // as kana and kanji are: made at once. A kana waits for the bytes
+        // of a voiced mark after it (U+3099, U+309A: E3 82 99, E3 82 9A).
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < length && (in[at + 1] & 0xC0) == 0x80 &&
+            (in[at + 2] & 0xC0) == 0x80) {
+            unsigned point = (b & 0x0Fu) << 12 | (in[at + 1] & 0x3Fu) << 6 | (in[at + 2] & 0x3Fu);
+            int next = at + 3;
+            if (point >= 0x3040 && point <= 0x30FF) {
+                if (!last && next + 3 > length)
+                    break;
+                if (next + 3 <= length && in[next] == 0xE3 && in[next + 1] == 0x82 &&
+                    (in[next + 2] == 0x99 || in[next + 2] == 0x9A)) {
+                    const unsigned voiced = voiced_kana(point, 0x3080u + (in[next + 2] & 0x3Fu));
+                    if (voiced != 0) {
+                        point = voiced;
+                        next += 3;
+                    }
+                }
+            }
+            const unsigned code = cp932_tables::FROM_UNICODE[point];
+            if (code == 0) {
+                if (t.replaced++ == 0)
+                    t.first_replaced = at;
+                out[t.length++] = NO_FORM_LEAD;
+                out[t.length++] = NO_FORM_TRAIL;
+            } else {
+                out[t.length] = static_cast<unsigned char>(code >> 8);
+                t.length += code > 0xFF ? 1 : 0;
+                out[t.length++] = static_cast<unsigned char>(code & 0xFF);
+            }
+            at = next;
+            continue;
+        }
+        int size = 0;
+        unsigned point = utf8_point(in + at, length - at, &size);
+        if (!last && point == 0 && at + size == length)
+            break;  // a start cut short here: the rest comes with the next part
+        int next = at + size;
+        if (point >= 0x3040 && point <= 0x30FF) {
+            if (!last && next == length)
+                break;  // a voiced mark may follow in the next part
+            if (next < length) {
+                int mark_size = 0;
+                const unsigned voiced = voiced_kana(point, utf8_point(in + next, length - next, &mark_size));
+                if (voiced != 0) {
+                    point = voiced;
+                    next += mark_size;
+                }
+            }
+        }
+        const unsigned code = point != 0 ? cp932_code_of(point) : 0;
+        if (code == 0) {
+            if (t.replaced++ == 0)
+                t.first_replaced = at;
+            out[t.length++] = NO_FORM_LEAD;
+            out[t.length++] = NO_FORM_TRAIL;
+        } else {
+            if (code > 0xFF)
+                out[t.length++] = static_cast<unsigned char>(code >> 8);
+            out[t.length++] = static_cast<unsigned char>(code & 0xFF);
+        }
+        at = next;
     }
     t.consumed = at;
     return t;

@@ -23,9 +23,11 @@
 #include "cli/settings_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
+#include "convert/utf8_text.h"
 #include "messages/messages.h"
 #include "os/file_io.h"
 #include "os/file_names.h"
+#include "os/locale_encoding.h"
 #include "os/std_streams.h"
 #include "os/write_all.h"
 #include "pieces/threads.h"
@@ -35,12 +37,12 @@
 namespace {
 
 // The options, by their rows.
-enum option_id { OPTION_WHOLE, OPTION_KANJI, OPTION_KATAKANA, OPTION_COUNT };
-const option_row OPTIONS[OPTION_COUNT] = {{"--whole"}, {"--kanji"}, {"--katakana"}};
+enum option_id { OPTION_WHOLE, OPTION_KANJI, OPTION_KATAKANA, OPTION_UTF8, OPTION_SJIS, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--whole"}, {"--kanji"}, {"--katakana"}, {"--utf8"}, {"--sjis"}};
 
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: runsift [--whole] [--kanji] [--katakana] [--] [FILE]...\n"
+    "Usage: runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [FILE]...\n"
     "Writes only the kanji and katakana of Shift-JIS text (the long-vowel mark\n"
     "counts as katakana), a line end where a run of them gives way to another\n"
     "class; everything else is dropped. Reads the FILEs in order as one input, or\n"
@@ -52,6 +54,11 @@ const char HELP[] =
     "               marks and the counters ka and ke count as kanji\n"
     "  --kanji      only the whole runs of kanji\n"
     "  --katakana   only the whole runs of katakana\n"
+    "  --utf8       read and write UTF-8 text: the runs are those of the same text\n"
+    "               in Shift-JIS; what has no Shift-JIS form is read as U+3013\n"
+    "  --sjis       read and write Shift-JIS; the later of the two wins. Without\n"
+    "               them (or SUITE_TEXT=utf-8 or sjis), a terminal of a UTF-8\n"
+    "               locale is written and read in UTF-8, files and pipes Shift-JIS\n"
     OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
@@ -59,8 +66,9 @@ const char HELP[] =
     "see it. Text in UTF-8 must be made Shift-JIS first (see README.txt). The\n"
     "messages are readable in a console whatever its code page.\n"
 #else
-    "Text in and out is Shift-JIS (code page 932). From and to UTF-8:\n"
-    "  iconv -c -f UTF-8 -t CP932 notes.txt | runsift | iconv -f CP932 -t UTF-8\n"
+    "Text in and out is Shift-JIS (code page 932) unless --utf8:\n"
+    "  runsift --utf8 notes.txt    and, from Shift-JIS to UTF-8,\n"
+    "  runsift notes.sjis | iconv -f CP932 -t UTF-8\n"
     "Messages are UTF-8 at a UTF-8 terminal, Shift-JIS in files and pipes.\n"
 #endif
     "A large regular file is filtered on a thread for each 2 MiB, up to the\n"
@@ -102,6 +110,31 @@ struct to_tell {
 // The output of one buffer of input goes out in one write.
 constexpr int OUTPUT_SIZE = sift_output_bound(RUN_BUFFER_SIZE);
 
+// The input as --utf8 reads it: each file's UTF-8 made Shift-JIS a part at
+// a time, a character that a read cut short kept for the next, a BOM at a
+// file's start skipped. A read takes at most UTF8_READ bytes, whose
+// Shift-JIS fits the input buffer with what waited before them.
+constexpr int UTF8_WAITING = 8;  // a character cut short, and a kana that a voiced mark may follow
+constexpr int UTF8_READ = RUN_BUFFER_SIZE / CP932_A_UTF8_BYTE - UTF8_WAITING;
+
+struct utf8_input {
+    int file = -1;                           // the operand being read, by input_files' count of those opened
+    unsigned char waiting[UTF8_WAITING] = {};  // its bytes that wait for the next read
+    int waiting_length = 0;
+    bool at_start = true;                    // nothing of it read yet
+    long long line = 1;                      // where its bytes converted so far end: line, and bytes in it
+    long long column = 0;
+};
+
+// Characters replaced: how many, and where the first one was.
+struct replacements {
+    long long count = 0;
+    bool in_file = false;
+    const char* file = nullptr;
+    long long line = 0;
+    long long column = 0;
+};
+
 // All that the filter carries from one read to the next.
 struct runsift_run {
     run_state state;
@@ -112,14 +145,67 @@ struct runsift_run {
     bool threads_asked = false;  // SUITE_THREADS named them: a stretch takes them whatever its size
     bool ended = false;
     int last_out = '\n';  // the last byte written; a line end before the first
+    bool utf8_in = false;   // the input is UTF-8, made Shift-JIS as it is read
+    bool utf8_out = false;  // the output goes as UTF-8
+    utf8_input utf8;
+    const char* utf8_file_name = nullptr;  // the file that utf8 reads, as input_files names it
+    replacements read_as_no_form;  // input characters read as 〓
+    replacements written_as_fffd;  // output bytes written as U+FFFD (a lead byte alone at the end)
+    long long out_line = 1;        // the output's line, while none is replaced
 
-    unsigned char input[RUN_BUFFER_SIZE];
+    unsigned char input[UTF8_WAITING + RUN_BUFFER_SIZE];
+    unsigned char converted[RUN_BUFFER_SIZE];
     unsigned char output[OUTPUT_SIZE];
+    unsigned char output_utf8[UTF8_A_CP932_BYTE * OUTPUT_SIZE];
 };
 
+// The line and byte, from 1, of offset `at` of bytes[0, count) that come
+// after `line`, `column`.
+void place_of(const unsigned char* bytes, int at, long long line, long long column, long long* at_line,
+              long long* at_column)
+{
+    for (int k = 0; k < at; k++) {
+        column++;
+        if (bytes[k] == '\n') {
+            line++;
+            column = 0;
+        }
+    }
+    *at_line = line;
+    *at_column = column + 1;
+}
+
+// The line and the bytes in it, moved on past bytes[0, count).
+void move_on(const unsigned char* bytes, int count, long long* line, long long* column)
+{
+    const unsigned char* end = bytes + count;
+    const unsigned char* last_end = nullptr;
+    for (const unsigned char* p = bytes;
+         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         p++) {
+        ++*line;
+        last_end = p;
+    }
+    *column = last_end != nullptr ? end - last_end - 1 : *column + count;
+}
+
+// Sift output, in UTF-8 where it goes so.
 void write_out(runsift_run* r, const unsigned char* bytes, int count)
 {
-    if (write_host_text(STDOUT_FD, bytes, count) != count)
+    const unsigned char* out = bytes;
+    int length = count;
+    if (r->utf8_out) {
+        const utf8_text u = cp932_to_utf8(bytes, count, r->output_utf8, true);
+        if (u.replaced > 0 && r->written_as_fffd.count == 0)
+            place_of(bytes, u.first_replaced, r->out_line, 0, &r->written_as_fffd.line, &r->written_as_fffd.column);
+        r->written_as_fffd.count += u.replaced;
+        long long column = 0;
+        if (r->written_as_fffd.count == 0)
+            move_on(bytes, count, &r->out_line, &column);
+        out = r->output_utf8;
+        length = u.length;
+    }
+    if (write_host_text(STDOUT_FD, out, length) != length)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     if (count > 0)
         r->last_out = bytes[count - 1];
@@ -245,12 +331,82 @@ void sift_a_buffer(runsift_run* r)
     r->ended = marked || input_over(&r->in);
 }
 
+// The bytes of a character that a file given up at a read error left
+// waiting: one character replaced, where it began.
+void count_cut_short(runsift_run* r)
+{
+    if (r->read_as_no_form.count++ == 0) {
+        r->read_as_no_form.in_file = r->utf8_file_name != nullptr;
+        r->read_as_no_form.file = r->utf8_file_name;
+        r->read_as_no_form.line = r->utf8.line;
+        r->read_as_no_form.column = r->utf8.column + 1;
+    }
+}
+
+// One read of the UTF-8 input, made Shift-JIS (after what the last read of
+// its file left waiting), sifted and written. The first character that
+// could not be made is placed by its file, line and byte.
+void sift_a_utf8_buffer(runsift_run* r)
+{
+    utf8_input* u = &r->utf8;
+    unsigned char* read_at = r->input + UTF8_WAITING;
+    int count = read_input(&r->in, read_at, UTF8_READ);
+    if (u->file != r->in.next) {  // a new file: what the last one left waiting was cut short by a read error
+        if (u->waiting_length > 0)
+            count_cut_short(r);
+        *u = utf8_input();
+        u->file = r->in.next;
+    }
+    r->utf8_file_name = r->in.name;
+    unsigned char* part = read_at - u->waiting_length;
+    std::memcpy(part, u->waiting, static_cast<std::size_t>(u->waiting_length));
+    int length = u->waiting_length + count;
+    const bool file_ended = r->in.fd < 0;
+    if (u->at_start && length >= 3 && part[0] == 0xEF && part[1] == 0xBB && part[2] == 0xBF) {
+        part += 3;  // a byte order mark says only that the text is UTF-8
+        length -= 3;
+        u->column += 3;
+    }
+    const cp932_part c = utf8_part_to_cp932(part, length, r->converted, file_ended);
+    u->at_start = u->at_start && c.consumed == 0;  // only a BOM's first bytes, cut short, wait at the start
+    if (c.replaced > 0 && r->read_as_no_form.count == 0) {
+        replacements* first = &r->read_as_no_form;
+        first->in_file = r->in.name != nullptr;
+        first->file = r->in.name;
+        place_of(part, c.first_replaced, u->line, u->column, &first->line, &first->column);
+    }
+    r->read_as_no_form.count += c.replaced;
+    move_on(part, c.consumed, &u->line, &u->column);
+    u->waiting_length = length - c.consumed;
+    std::memcpy(u->waiting, part + c.consumed, static_cast<std::size_t>(u->waiting_length));
+    if (file_ended)
+        *u = utf8_input();
+    write_out(r, r->output, sift_runs(&r->state, r->converted, c.length, r->output));
+    r->ended = input_over(&r->in);
+}
+
+// What was replaced, said once at the end.
+void tell_replacements(const runsift_run& r)
+{
+    const replacements& in = r.read_as_no_form;
+    if (in.count > 0) {
+        if (in.in_file)
+            say(MSG_REPLACED_IN_FILE, {decimal_of(in.count), in.file, decimal_of(in.line), decimal_of(in.column)});
+        else
+            say(MSG_REPLACED_IN_STDIN, {decimal_of(in.count), decimal_of(in.line), decimal_of(in.column)});
+    }
+    const replacements& out = r.written_as_fffd;
+    if (out.count > 0)
+        say(MSG_OUTPUT_REPLACED, {decimal_of(out.count), decimal_of(out.line), decimal_of(out.column)});
+}
+
 // The threads that the rest of the current file is worth, up to the
 // run's: fewer than two when it is no regular file, or too short for them.
 // Where the file is, and its size, in *at and *size.
 int threads_for_the_rest(runsift_run* r, long long* at, long long* size)
 {
-    if (r->threads < 2 || !at_a_file(&r->in) || !file_for_pieces(r->in.fd, at, size))
+    // UTF-8 in or out is converted a buffer at a time, on one thread.
+    if (r->threads < 2 || r->utf8_in || r->utf8_out || !at_a_file(&r->in) || !file_for_pieces(r->in.fd, at, size))
         return 1;
     return threads_for(*size - *at, sift_pieces::PIECE, r->threads, r->threads_asked);
 }
@@ -329,6 +485,30 @@ sift_mode mode_of(const command_line& command)
     return mode;
 }
 
+// Whether the text goes as UTF-8, in and out: as the later of --utf8 and
+// --sjis says, or SUITE_TEXT; else where a person reads or types it, a
+// terminal of a UTF-8 locale: the output there, and standard input alone
+// there. Files and pipes are Shift-JIS.
+void choose_encoding(const command_line& command, runsift_run* r)
+{
+    const option_given& utf8 = command.options[OPTION_UTF8];
+    const option_given& sjis = command.options[OPTION_SJIS];
+    text_encoding asked = TEXT_BY_PLACE;
+    if (utf8.given || sjis.given)
+        asked = utf8.given && (!sjis.given || utf8.at > sjis.at) ? TEXT_UTF8 : TEXT_SJIS;
+    else
+        asked = take_text_setting();
+    if (asked != TEXT_BY_PLACE) {
+        r->utf8_in = r->utf8_out = asked == TEXT_UTF8;
+        return;
+    }
+#if !defined(_WIN32)
+    const bool utf8_locale = locale_encoding_of_the_environment() == LOCALE_UTF8;
+    r->utf8_out = utf8_locale && is_terminal(STDOUT_FD);
+    r->utf8_in = utf8_locale && command.operand_count == 0 && is_terminal(STDIN_FD);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -347,6 +527,7 @@ int main(int argc, char** argv)
     static runsift_run run;
     run.in = input_from(command.operand_count, command.operands);
     run.state.mode = mode_of(command);
+    choose_encoding(command, &run);
     const thread_setting threads = take_thread_setting();
     run.threads = threads.threads;
     run.threads_asked = threads.asked;
@@ -355,12 +536,15 @@ int main(int argc, char** argv)
         int worth = threads_for_the_rest(&run, &at, &size);
         if (worth > 1)
             sift_in_pieces(&run, at, size, worth);
+        else if (run.utf8_in)
+            sift_a_utf8_buffer(&run);
         else
             sift_a_buffer(&run);
         tell_notes(&run);
         run.ended = run.ended || input_over(&run.in);
     }
     write_out(&run, run.output, finish_runs(&run.state, run.output));
+    tell_replacements(run);
     if (close(STDOUT_FD) != 0)
         fail(MSG_STDOUT_WRITE_ERROR, {}, errno);
     return run.in.failed ? 1 : 0;

@@ -153,3 +153,38 @@ TEST(ConvertText, EveryCodeRoundTripsThroughUtf8)
 }
 
 }  // namespace
+
+namespace {
+
+// A part at a time, as a reader converts what each read brings, carrying
+// what waits: the same bytes, and the same count, wherever the reads end.
+TEST(ConvertText, PartsGiveWhatTheWholeGives)
+{
+    const std::string text = std::string("a漢字かな") + "か\u3099" + "\xE6\xBC" + "ﾊﾟ" + "\xFF" + "ハ" + "\u309A" +
+                             "😀é" + "\xED\xA0\x80" + "x" + "カ";
+    unsigned char whole[256] = {};
+    const cp932_part all = utf8_part_to_cp932(reinterpret_cast<const unsigned char*>(text.data()),
+                                              static_cast<int>(text.size()), whole, true);
+    ASSERT_EQ(all.consumed, static_cast<int>(text.size()));
+    for (std::size_t cut = 0; cut <= text.size(); cut++) {
+        SCOPED_TRACE(cut);
+        std::string got;
+        int replaced = 0;
+        unsigned char out[256] = {};
+        const std::string first = text.substr(0, cut);
+        const cp932_part a = utf8_part_to_cp932(reinterpret_cast<const unsigned char*>(first.data()),
+                                                static_cast<int>(first.size()), out, false);
+        got.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(a.length));
+        replaced += a.replaced;
+        const std::string rest = first.substr(static_cast<std::size_t>(a.consumed)) + text.substr(cut);
+        const cp932_part b = utf8_part_to_cp932(reinterpret_cast<const unsigned char*>(rest.data()),
+                                                static_cast<int>(rest.size()), out, true);
+        got.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(b.length));
+        replaced += b.replaced;
+        EXPECT_EQ(got, std::string(reinterpret_cast<const char*>(whole), static_cast<std::size_t>(all.length)));
+        EXPECT_EQ(replaced, all.replaced);
+        EXPECT_LE(first.size() - static_cast<std::size_t>(a.consumed), 7u);  // what waits fits its room
+    }
+}
+
+}  // namespace

@@ -127,8 +127,8 @@ class Forms(common.InTempFolder):
         sjis_name = os.path.join(self.tmp.name.encode(), sjis("漢字.txt"))  # no UTF-8: Shift-JIS
         control = os.path.join(self.tmp.name, "\x1b[2Jgone")  # would clear the screen
         invalid = os.path.join(self.tmp.name.encode(), b"\xff\xfe.txt")  # text in neither
-        usage = "使い方　runsift [--whole] [--kanji] [--katakana] [--] [ファイル名...]"
-        usage_en = "Usage: runsift [--whole] [--kanji] [--katakana] [--] [file...]"
+        usage = "使い方　runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [ファイル名...]"
+        usage_en = "Usage: runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [file...]"
         tmp = self.tmp.name
         # (what, program, args, cwd, {form: the line, or (the line up to the reason, the reason)})
         return [

@@ -62,6 +62,97 @@ class Examples(unittest.TestCase):
                           + line_end, b""))
 
 
+def utf8_of(data):
+    return data.decode("cp932").encode("utf-8")
+
+
+class Utf8Text(common.InTempFolder):
+    """--utf8 reads and writes UTF-8, and the runs are those of the same text
+    in Shift-JIS; what has no form there is read as 〓, counted and placed."""
+
+    TEXT = "漢字カナー、ひらがなコーヒー牛乳 東京\n大阪。時々三ヶ月一ヵ所〆切髙橋と﨑ｶﾀｶﾅ①Ⅱ∵≒\n"
+
+    def test_the_runs_of_the_same_text_in_shift_jis(self):
+        # a multiple of no read's size, so that reads cut characters
+        text = self.TEXT * 7001 + "a" + self.TEXT * 3
+        path = self.file("text.txt", text.encode("utf-8"))
+        for args in ([], ["--whole"], ["--kanji"], ["--katakana"]):
+            with self.subTest(args=args):
+                via_sjis = run(args, text.encode("cp932"))
+                self.assertEqual((via_sjis.returncode, via_sjis.stderr), (0, b""))
+                result = run(["--utf8", *args, path])
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout, utf8_of(via_sjis.stdout))
+                piped = run(["--utf8", *args], text.encode("utf-8"))
+                self.assertEqual(piped.stdout, result.stdout)
+
+    def test_what_has_no_form_is_read_as_a_mark_and_told_once(self):
+        # each case: the UTF-8 read, the same text in Shift-JIS with 〓 for
+        # what has none, and the warning's count and place
+        warn = "警告　Shift-JISにない文字{}個を〓にしました。最初は{}の{}行目の{}バイト目です\n"
+        a = self.file("a.txt", "漢字\n".encode("utf-8") + b"\xef\xbb\xbf" + "東京".encode("utf-8"))
+        b = self.file("b.txt", b"\xef\xbb\xbf" + "大阪é".encode("utf-8"))
+        c = self.file("c.txt", "京都".encode("utf-8") + b"\xe6\xbc")  # a kanji cut short
+        cases = [
+            ("a byte order mark is skipped at the start", [b], b"", "大阪〓", 1, "ファイル" + b, 1, 10),
+            ("an invalid byte and a 0xFF do not end the input", [], "漢字".encode("utf-8") + b"\xff\x80" +
+             "カナ\n東京".encode("utf-8"), "漢字〓〓カナ\n東京", 2, "標準入力", 1, 7),
+            ("a character with no form ends a run", [], "漢😀字\n".encode("utf-8"), "漢〓字\n", 1, "標準入力", 1, 4),
+            ("a BOM inside a file has no form", [a], b"", "漢字\n〓東京", 1, "ファイル" + a, 2, 1),
+            ("a character cut short at a file's end counts once", [c, b], b"", "京都〓大阪〓", 2, "ファイル" + c, 1, 7),
+            ("an overlong form and a surrogate", [], b"\xc0\xaf\xed\xa0\x80" + "漢".encode("utf-8"), "〓〓〓〓〓漢",
+             5, "標準入力", 1, 1),
+            ("decomposed kana compose", [], "コ\u30fc\u30d2\u30fcカ\u3099ス\n".encode("utf-8"), "コーヒーガス\n",
+             0, "", 0, 0),
+        ]
+        for name, args, stdin, same_text, count, where, line, byte in cases:
+            with self.subTest(name):
+                result = run(["--utf8", *args], stdin)
+                told = sjis(warn.format(count, where, line, byte)) if count else b""
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, utf8_of(reference_runs(sjis(same_text))), told))
+
+    def test_the_later_of_the_options_or_the_setting_chooses(self):
+        text = sjis("漢字のカナ")
+        for args, env, utf8 in ((["--utf8", "--sjis"], {}, False), (["--sjis", "--utf8"], {}, True),
+                                ([], {"SUITE_TEXT": "utf-8"}, True), (["--sjis"], {"SUITE_TEXT": "UTF8"}, False)):
+            with self.subTest(args=args, env=env):
+                stdin = utf8_of(text) if utf8 else text
+                result = run(args, stdin, env=dict(os.environ, **env))
+                expected = reference_runs(text)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, utf8_of(expected) if utf8 else expected, b""))
+
+    @posix_only
+    def test_a_terminal_of_a_utf8_locale_is_written_in_utf8(self):
+        import pty
+        path = self.file("text.sjis", sjis("漢字のカナ\n") * 3)
+        for locale, utf8 in (("C.UTF-8", True), ("ja_JP.UTF-8", True), ("C", False), (None, False)):
+            with self.subTest(locale=locale):
+                env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG", "SUITE_TEXT")}
+                if locale is not None:
+                    env["LC_ALL"] = locale
+                master, slave = pty.openpty()
+                try:
+                    proc = subprocess.run([common.PROGRAM, path], stdout=slave, stderr=subprocess.PIPE, env=env,
+                                          timeout=60)
+                    os.close(slave)
+                    shown = b""
+                    while True:
+                        try:
+                            chunk = os.read(master, 65536)
+                        except OSError:
+                            break
+                        if not chunk:
+                            break
+                        shown += chunk
+                finally:
+                    os.close(master)
+                expected = run([path]).stdout  # what a pipe gets
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertEqual(shown.replace(b"\r\n", b"\n"), utf8_of(expected) if utf8 else expected)
+
+
 class WholeRuns(common.InTempFolder):
     """--whole, --kanji and --katakana: the man page's table, every row, and
     the plain rule on text of every kind, whole and in pieces."""
@@ -119,7 +210,7 @@ class WholeRuns(common.InTempFolder):
         self.assertEqual((result.returncode, result.stdout),
                          (1, b""))
         self.assertEqual(result.stderr, common.refused("runsift", "--whole=yes",
-                                                       "使い方　runsift [--whole] [--kanji] [--katakana] [--] [ファイル名...]"))
+                                                       "使い方　runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [ファイル名...]"))
         self.assertEqual(run(["--", "--whole"], b"").returncode, 1)  # a file named --whole, which is not there
 
 
@@ -659,7 +750,7 @@ class Options(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"runsift {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "runsift [--whole] [--kanji] [--katakana] [--] [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [FILE]...", version, sjis("漢字"))
 
     @posix_only
     def test_help_and_version_to_a_full_device(self):
