@@ -232,6 +232,7 @@ struct cp932_part {
     int consumed = 0;       // the bytes read; the rest waits for the next part
     int replaced = 0;       // the characters written as 〓: not well formed, or with no form
     int first_replaced = -1;  // the offset of the first of them in the part; -1: none
+    int ill_formed_at = -1;   // where a sequence that is no UTF-8 stopped the part, when asked; -1: none
 };
 
 // Each UTF-8 byte becomes at most this many bytes of code page 932 (a byte
@@ -242,8 +243,10 @@ constexpr int CP932_A_UTF8_BYTE = 2;
 // CP932_A_UTF8_BYTE bytes a byte of it), every character that cannot be
 // made written as 〓 and counted, never dropped. Unless `last`, a sequence
 // cut short at the part's end, and a kana there (a combining voiced mark
-// may follow it), wait for the next part.
-constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, unsigned char* out, bool last)
+// may follow it), wait for the next part. Where asked, a sequence that is no
+// UTF-8 stops the part instead, before it.
+constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, unsigned char* out, bool last,
+                                        bool stop_at_ill_formed = false)
 {
     cp932_part t;
     int at = 0;
@@ -291,6 +294,10 @@ constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, uns
         unsigned point = utf8_point(in + at, length - at, &size);
         if (!last && point == 0 && at + size == length)
             break;  // a start cut short here: the rest comes with the next part
+        if (point == 0 && stop_at_ill_formed) {
+            t.ill_formed_at = at;
+            break;
+        }
         int next = at + size;
         if (point >= 0x3040 && point <= 0x30FF) {
             if (!last && next == length)

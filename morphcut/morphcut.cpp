@@ -27,6 +27,7 @@
 #include "cli/settings_messages.h"
 #include "cli/input_files.h"
 #include "cli/input_messages.h"
+#include "convert/utf8_text.h"
 #include "corpus/corpus_file.h"
 #include "corpus/corpus_words.h"
 #include "messages/messages.h"
@@ -43,7 +44,7 @@ namespace {
 
 // What --help prints: plain ASCII, which every terminal and code page shows.
 const char HELP[] =
-    "Usage: morphcut [--sjis | --check] [--] [FILE]...\n"
+    "Usage: morphcut [--sjis | --utf8 | --check] [--] [FILE]...\n"
     "Cuts Shift-JIS text into the format of chattora's corpus morph.txt: one\n"
     "morpheme a line, cut as chattora cuts what it says, each input line closed\n"
     "with a line end. Reads the FILEs in order as one input, or standard input\n"
@@ -51,6 +52,9 @@ const char HELP[] =
     "to a file, it takes the lock that chattora takes.\n"
     "\n"
     "  --sjis       take every line as Shift-JIS: none is refused as UTF-8\n"
+    "  --utf8       read UTF-8 text (the corpus written stays Shift-JIS): a line\n"
+    "               that is no UTF-8 is refused, what has no Shift-JIS form is\n"
+    "               written as U+3013; the later of --sjis and --utf8 wins\n"
     "  --check      name each line of the FILEs (corpora) that is spoiled: a lead\n"
     "               byte without its second byte, a zero byte, UTF-8; write nothing\n"
     OPERANDS_OPTIONS_HELP
@@ -62,7 +66,7 @@ const char HELP[] =
     "The messages are readable in a console whatever its code page.\n"
 #else
     "Text in and out is Shift-JIS (code page 932). From UTF-8:\n"
-    "  iconv -c -f UTF-8 -t CP932 story.txt | morphcut >> morph.txt\n"
+    "  morphcut --utf8 story.txt >> morph.txt\n"
     "A line of UTF-8 is refused. Messages are UTF-8 at a UTF-8 terminal, Shift-JIS\n"
     "in files and pipes:\n"
     "  morphcut story.sjis 2>&1 >> morph.txt | iconv -f CP932 -t UTF-8\n"
@@ -79,8 +83,8 @@ const char HELP[] =
     "See morphcut(1).\n";
 #endif
 // The options, by their rows.
-enum option_id { OPTION_SJIS, OPTION_CHECK, OPTION_COUNT };
-const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}, {"--check"}};
+enum option_id { OPTION_SJIS, OPTION_CHECK, OPTION_UTF8, OPTION_COUNT };
+const option_row OPTIONS[OPTION_COUNT] = {{"--sjis"}, {"--check"}, {"--utf8"}};
 
 // What is on its way to standard output: whole lines leave together, in
 // writes of about OUTPUT_BLOCK bytes (cut_pieces.h). A line is held until it
@@ -121,6 +125,27 @@ struct input_place {
     long long lines_before = 0;  // the input's line ends before the file
 };
 
+// The input as --utf8 reads it: each file's UTF-8 made Shift-JIS a part at
+// a time, a character that a read cut short kept for the next, a BOM at a
+// file's start skipped; a read takes at most UTF8_READ bytes, whose
+// Shift-JIS fits the block.
+constexpr int UTF8_WAITING = 8;
+constexpr int UTF8_READ = READ_BLOCK / CP932_A_UTF8_BYTE - UTF8_WAITING;
+
+struct utf8_reading {
+    bool on = false;
+    int file = -1;                            // the operand being read, by input_files' count of those opened
+    unsigned char waiting[UTF8_WAITING] = {};  // its bytes that wait for the next read
+    int waiting_length = 0;
+    bool at_start = true;
+    long long line = 1;                       // where its bytes read so far end: line, and bytes in it
+    long long column = 0;
+    long long replaced = 0;                   // characters written as 〓, over the run
+    const char* first_file = nullptr;         // where the first was; nullptr: standard input
+    long long first_line = 0;
+    long long first_column = 0;
+};
+
 // All that the cut of the input carries from one step to the next.
 struct morphcut_run {
     cutter cut;
@@ -133,7 +158,9 @@ struct morphcut_run {
     int threads = 1;            // those that a stretch may take; 1 once the pieces' memory could not be had
     bool threads_asked = false;  // SUITE_THREADS named them: a stretch takes them whatever its size
     bool at_line_start = true;  // the input cut so far ends with a line end
+    utf8_reading utf8;
     unsigned char block[READ_BLOCK];
+    unsigned char converted[READ_BLOCK];
 };
 
 // A write of the output that did not go through ends the run, and nothing
@@ -447,11 +474,103 @@ int open_output(held_output* out, corpus_word_watch* words)
 }
 
 // One read of the input, cut.
+void cut_a_utf8_read(morphcut_run* r);
+
 void cut_a_read(morphcut_run* r)
 {
+    if (r->utf8.on) {
+        cut_a_utf8_read(r);
+        return;
+    }
     int got = read_input(&r->in, r->block, READ_BLOCK);
     note_file(r);
     cut_input(r, r->block, got, input_read_through(&r->in));
+}
+
+// The line and the bytes in it, moved on past bytes[0, count).
+void move_on(const unsigned char* bytes, int count, long long* line, long long* column)
+{
+    const unsigned char* end = bytes + count;
+    const unsigned char* last_end = nullptr;
+    for (const unsigned char* p = bytes;
+         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         p++) {
+        ++*line;
+        last_end = p;
+    }
+    *column = last_end != nullptr ? end - last_end - 1 : *column + count;
+}
+
+// A line of the --utf8 input that is no UTF-8: the whole lines before it
+// written, what it gave taken back (or, when a part of it has gone out,
+// closed with a line end), and the end, naming it by its file and line.
+[[noreturn]] void refuse_line_not_utf8(morphcut_run* r, long long line)
+{
+    held_output* out = &r->out;
+    if (out->line_at >= 0)
+        out->length = out->line_at;
+    else
+        out->length += static_cast<int>(end_line(&r->cut, out->bytes + out->length) - (out->bytes + out->length));
+    if (out->length > 0)
+        fail_on_write(out, write_corpus(&out->writer, out->bytes, out->length));
+    const decimal in_file = decimal_of(line);
+    if (r->place.name == nullptr)
+        fail(MSG_NOT_UTF8_STDIN_REFUSED, {in_file});
+    fail(MSG_NOT_UTF8_FILE_REFUSED, {r->place.name, in_file});
+}
+
+// One read of the --utf8 input, made Shift-JIS after what the last read of
+// its file left waiting, and cut.
+void cut_a_utf8_read(morphcut_run* r)
+{
+    utf8_reading* u = &r->utf8;
+    unsigned char* read_at = r->block + UTF8_WAITING;
+    int got = read_input(&r->in, read_at, UTF8_READ);
+    note_file(r);
+    if (u->file != r->in.next) {  // a new file; what a read error cut short is taken back with its line
+        u->file = r->in.next;
+        u->waiting_length = 0;
+        u->at_start = true;
+        u->line = 1;
+        u->column = 0;
+    }
+    unsigned char* part = read_at - u->waiting_length;
+    std::memcpy(part, u->waiting, static_cast<std::size_t>(u->waiting_length));
+    int length = u->waiting_length + got;
+    if (u->at_start && length >= 3 && part[0] == 0xEF && part[1] == 0xBB && part[2] == 0xBF) {
+        part += 3;  // a byte order mark says only that the text is UTF-8
+        length -= 3;
+        u->column += 3;
+    }
+    const bool file_ended = r->in.fd < 0;
+    const cp932_part c = utf8_part_to_cp932(part, length, r->converted, file_ended, true);
+    u->at_start = u->at_start && c.consumed == 0 && c.ill_formed_at < 0;
+    if (c.replaced > 0 && u->replaced == 0) {
+        u->first_file = r->in.name;
+        u->first_line = u->line;
+        u->first_column = u->column;
+        move_on(part, c.first_replaced, &u->first_line, &u->first_column);
+        u->first_column++;
+    }
+    u->replaced += c.replaced;
+    move_on(part, c.consumed, &u->line, &u->column);
+    u->waiting_length = c.ill_formed_at >= 0 ? 0 : length - c.consumed;
+    std::memcpy(u->waiting, part + c.consumed, static_cast<std::size_t>(u->waiting_length));
+    cut_input(r, r->converted, c.length, c.ill_formed_at < 0 && input_read_through(&r->in));
+    if (c.ill_formed_at >= 0)
+        refuse_line_not_utf8(r, u->line);
+}
+
+// What --utf8 wrote as 〓, said once at the end.
+void tell_replacements(const utf8_reading& u)
+{
+    if (u.replaced == 0)
+        return;
+    if (u.first_file == nullptr)
+        say(MSG_REPLACED_IN_STDIN, {decimal_of(u.replaced), decimal_of(u.first_line), decimal_of(u.first_column)});
+    else
+        say(MSG_REPLACED_IN_FILE,
+            {decimal_of(u.replaced), u.first_file, decimal_of(u.first_line), decimal_of(u.first_column)});
 }
 
 // The whole input, on threads where a stretch is worth them, else a read
@@ -477,6 +596,7 @@ void cut_all(morphcut_run* r)
     // The input's last line may have no line end.
     r->out.length += finish_cut(&r->cut, r->out.bytes + r->out.length);
     flush_lines(r, true);
+    tell_replacements(r->utf8);
 }
 
 // What a line of a corpus holds that it should not, said.
@@ -537,14 +657,21 @@ int main(int argc, char** argv)
         return answered;
     if (command.options[OPTION_CHECK].given)
         return check_corpora(command);
-    run.gate.trusted = command.options[OPTION_SJIS].given;
+    const option_given& sjis = command.options[OPTION_SJIS];
+    const option_given& utf8 = command.options[OPTION_UTF8];
+    if (sjis.given || utf8.given)
+        run.utf8.on = utf8.given && (!sjis.given || utf8.at > sjis.at);
+    else
+        run.utf8.on = take_text_setting() == TEXT_UTF8;
+    // Text made Shift-JIS here is Shift-JIS: no line of it is judged.
+    run.gate.trusted = run.utf8.on || sjis.given;
     binary_stdin();
     binary_stdout();  // the line ends written are the host's already
     int view = open_output(&run.out, &run.words);
     undo_on_signal(undo_open_line, &run.out.writer);  // a long line in parts, cut short by a signal
     run.in = input_from(command.operand_count, command.operands);
     const thread_setting threads = take_thread_setting();
-    run.threads = threads.threads;
+    run.threads = run.utf8.on ? 1 : threads.threads;  // UTF-8 is made Shift-JIS a read at a time
     run.threads_asked = threads.asked;
     cut_all(&run);
     close_read_view(view, STDOUT_FD);

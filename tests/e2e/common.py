@@ -537,7 +537,7 @@ def check_file_operands(test, name, sift):
     nothing is read: a file of that name is not even opened. `sift` is what
     the filter makes of a text."""
     usage = {"runsift": "使い方　runsift [--whole] [--kanji] [--katakana] [--utf8 | --sjis] [--] [ファイル名...]",
-             "morphcut": "使い方　morphcut [--sjis | --check] [--] [ファイル名...]"}[name]
+             "morphcut": "使い方　morphcut [--sjis | --utf8 | --check] [--] [ファイル名...]"}[name]
     text = sjis("漢字カナ。\n")
     with tempfile.TemporaryDirectory() as tmp:
         for file in ("-h", "--", "a", "--help"):

@@ -116,6 +116,54 @@ def utf8_error(line, path=None):
             sjis("（Shift-JISのままなら --sjis で切れます）\n"))
 
 
+class Utf8Text(common.InTempFolder):
+    """--utf8 reads UTF-8 and writes the corpus in Shift-JIS: the morphemes
+    of the same text in Shift-JIS; a line that is no UTF-8 is refused as a
+    line of UTF-8 is without it."""
+
+    TEXT = "人工無能を人工人格に昇華させよう．\n漢字カナ、ひらがなコーヒー。\nabc\n\n東京タワーです\n"
+
+    def test_the_corpus_of_the_same_text_in_shift_jis(self):
+        text = self.TEXT * 30001 + "最後の行"  # past many reads, which cut characters
+        path = self.file("story.txt", text.encode("utf-8"))
+        for args, stdin in ((["--utf8", path], b""), (["--utf8"], text.encode("utf-8")),
+                            (["--sjis", "--utf8", path], b""), ([path], b"")):
+            with self.subTest(args=args[:-1] if stdin == b"" else args):
+                env = dict(os.environ, SUITE_TEXT="utf-8") if args == [path] else None
+                result = run(args, stdin, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout, expected(text.encode("cp932")))
+
+    def test_a_line_that_is_no_utf8_is_refused_after_the_lines_before_it(self):
+        good = "漢字カナ。\n".encode("utf-8")
+        a = self.file("a.txt", good * 2 + "人工".encode("utf-8") + b"\xff" + "人格\n".encode("utf-8") + good)
+        b = self.file("b.txt", good + "京都".encode("utf-8") + b"\xe6\xbc")  # cut short at its end
+        refused = "エラー　{}の{}行目はUTF-8のテキストではありません（--utf8で読んでいます）\n"
+        for name, args, stdin, written, where, line in [
+            ("in a file", [a], b"", 2, "ファイル" + a, 3),
+            ("in standard input", [], good + b"\xc0\xaf\n" + good, 1, "標準入力", 2),
+            ("cut short at a file's end", [b], b"", 1, "ファイル" + b, 2),
+            ("a surrogate", [], b"\xed\xa0\x80\n", 0, "標準入力", 1),
+        ]:
+            with self.subTest(name):
+                result = run(["--utf8", *args], stdin)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (1, expected(sjis("漢字カナ。\n") * written), sjis(refused.format(where, line))))
+
+    def test_what_has_no_form_is_written_as_a_mark_and_told_once(self):
+        data = b"\xef\xbb\xbf" + "漢字\nコーヒー😀牛乳é\n".encode("utf-8")
+        result = run(["--utf8"], data)
+        self.assertEqual((result.returncode, result.stdout), (0, expected(sjis("漢字\nコーヒー〓牛乳〓\n"))))
+        self.assertEqual(result.stderr, sjis("警告　Shift-JISにない文字2個を〓にしました。最初は標準入力の2行目の13バイト目です\n"))
+
+    def test_sjis_after_utf8_reads_shift_jis_again(self):
+        utf8 = "人工知能です。\n".encode("utf-8")
+        result = run(["--utf8", "--sjis"], utf8)
+        self.assertEqual((result.returncode, result.stdout), (0, expected(utf8)))  # --sjis: taken as it is
+        result = run(["--utf8"], sjis("漢字カナ\n"))
+        self.assertEqual(result.returncode, 1)  # Shift-JIS is no UTF-8
+
+
 class WrongEncoding(unittest.TestCase):
     """Text that was never converted from UTF-8 never goes into the corpus:
     the lines before it are written, then a message names the line, and
@@ -443,7 +491,7 @@ class Failures(unittest.TestCase):
     @posix_only
     def test_help_and_version_read_no_input(self):
         version = f"morphcut {os.environ['SUITE_VERSION']}\nfast path: {common.fast_path()}\n".encode()
-        common.check_options_read_nothing(self, "morphcut [--sjis | --check] [--] [FILE]...", version, sjis("漢字"))
+        common.check_options_read_nothing(self, "morphcut [--sjis | --utf8 | --check] [--] [FILE]...", version, sjis("漢字"))
 
     def test_the_fast_path_can_be_narrowed_and_never_widened(self):
         common.check_fast_path_narrows(self, "words")
@@ -488,7 +536,7 @@ class Check(common.InTempFolder):
                          (1, sjis("エラー　ファイル") + missing.encode() + sjis("をオープンできません\n")))
         result = run(["--check"])
         self.assertEqual((result.returncode, result.stderr),
-                         (1, sjis("使い方　morphcut [--sjis | --check] [--] [ファイル名...]\n")))
+                         (1, sjis("使い方　morphcut [--sjis | --utf8 | --check] [--] [ファイル名...]\n")))
 
 
 @posix_only  # on Windows, cmd makes the redirections to a corpus: test_cmd_pipes.py
