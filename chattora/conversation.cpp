@@ -84,7 +84,8 @@ const char HELP[] =
     "\n"
 #if defined(_WIN32)
     "The transcript and morph.txt are Shift-JIS (code page 932) text: in cmd, run\n"
-    "chcp 932 first to see them. The messages are readable in a console whatever\n"
+    "chcp 932 first to see them; --utf8 writes the transcript in UTF-8, which\n"
+    "cmd shows after chcp 65001. The messages are readable in a console whatever\n"
     "its code page.\n"
 #else
     "The transcript is UTF-8 at a UTF-8 terminal, Shift-JIS (code page 932) in\n"
@@ -95,7 +96,7 @@ const char HELP[] =
 #endif
     "Exit status: 0 after the transcript, 1 after an error message.\n"
 #if defined(_WIN32)
-    "See README.txt beside the programs.\n";
+    "See README.txt, in the folder above the programs.\n";
 #else
     "See chattora(1).\n";
 #endif

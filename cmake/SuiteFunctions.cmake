@@ -27,12 +27,17 @@ function(suite_gzip source name var)
   set(${var} ${out}.gz PARENT_SCOPE)
 endfunction()
 
-# suite_windows_text(SOURCE NAME VAR): SOURCE as a Windows text file, the
-# build's crlf/NAME, with CR LF line ends; its path in VAR.
+# suite_windows_text(SOURCE NAME VAR [BOM]): SOURCE as a Windows text file, the
+# build's crlf/NAME, with CR LF line ends (and UTF-8's byte order mark first
+# with BOM); its path in VAR.
 function(suite_windows_text source name var)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
   string(REPLACE "\n" "\r\n" text "${text}")
+  if("BOM" IN_LIST ARGN)
+    string(ASCII 239 187 191 bom)  # UTF-8's byte order mark, which tells Notepad and type the encoding
+    set(text "${bom}${text}")
+  endif()
   set(out ${PROJECT_BINARY_DIR}/crlf/${name})
   file(WRITE ${out} "${text}")
   set(${var} ${out} PARENT_SCOPE)

@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  suite_windows_text(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt README.txt readme)
+  suite_windows_text(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt README.txt readme BOM)
   suite_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt licence)
   install(FILES ${readme} ${licence} DESTINATION .)
   # The texts that README.txt's examples take, in the encoding each needs:

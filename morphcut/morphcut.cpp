@@ -61,8 +61,8 @@ const char HELP[] =
     "\n"
 #if defined(_WIN32)
     "Text in and out is Shift-JIS (code page 932): in cmd, run chcp 932 first to\n"
-    "see it. Text in UTF-8 must be made Shift-JIS first (see README.txt): a line\n"
-    "of UTF-8 is refused.  morphcut story.txt >> morph.txt\n"
+    "see it. Text in UTF-8 is read with --utf8; without it a line of UTF-8 is\n"
+    "refused.  morphcut --utf8 story-utf8.txt >> morph.txt\n"
     "The messages are readable in a console whatever its code page.\n"
 #else
     "Text in and out is Shift-JIS (code page 932). From UTF-8:\n"
@@ -78,7 +78,7 @@ const char HELP[] =
     "Exit status: 0 when the text was written, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are cut).\n"
 #if defined(_WIN32)
-    "See README.txt beside the programs.\n";
+    "See README.txt, in the folder above the programs.\n";
 #else
     "See morphcut(1).\n";
 #endif

@@ -62,9 +62,9 @@ const char HELP[] =
     OPERANDS_OPTIONS_HELP
     "\n"
 #if defined(_WIN32)
-    "Text in and out is Shift-JIS (code page 932): in cmd, run chcp 932 first to\n"
-    "see it. Text in UTF-8 must be made Shift-JIS first (see README.txt). The\n"
-    "messages are readable in a console whatever its code page.\n"
+    "Text in and out is Shift-JIS (code page 932) unless --utf8: in cmd, run\n"
+    "chcp 932 first to see Shift-JIS, chcp 65001 for UTF-8. The messages are\n"
+    "readable in a console whatever its code page.\n"
 #else
     "Text in and out is Shift-JIS (code page 932) unless --utf8:\n"
     "  runsift --utf8 notes.txt    and, from Shift-JIS to UTF-8,\n"
@@ -78,7 +78,7 @@ const char HELP[] =
     "Exit status: 0 when the input was filtered, 1 after an error message (a FILE\n"
     "that cannot be read is named, and the others are filtered).\n"
 #if defined(_WIN32)
-    "See README.txt beside the programs.\n";
+    "See README.txt, in the folder above the programs.\n";
 #else
     "See runsift(1).\n";
 #endif

@@ -75,7 +75,7 @@ const char HELP[] =
 #endif
     "Exit status: 0 when the file holds every value, 1 after an error message.\n"
 #if defined(_WIN32)
-    "See README.txt beside the programs.\n";
+    "See README.txt, in the folder above the programs.\n";
 #else
     "See sonifex(1).\n";
 #endif
