@@ -264,17 +264,21 @@ constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, uns
             (in[at + 2] & 0xC0) == 0x80) {
             unsigned point = (b & 0x0Fu) << 12 | (in[at + 1] & 0x3Fu) << 6 | (in[at + 2] & 0x3Fu);
             int next = at + 3;
-            if (point >= 0x3040 && point <= 0x30FF) {
-                if (!last && next + 3 > length)
-                    break;
-                if (next + 3 <= length && in[next] == 0xE3 && in[next + 1] == 0x82 &&
-                    (in[next + 2] == 0x99 || in[next + 2] == 0x9A)) {
+            const bool kana = point - 0x3040u < 0xC0u;
+            if (next + 3 <= length) {
+                // the look for a voiced mark, without a branch on whether
+                // this is a kana, which text changes at every few characters
+                const bool marked = kana & (in[next] == 0xE3) & (in[next + 1] == 0x82) &
+                                    (static_cast<unsigned>(in[next + 2] - 0x99) < 2u);
+                if (marked) {
                     const unsigned voiced = voiced_kana(point, 0x3080u + (in[next + 2] & 0x3Fu));
                     if (voiced != 0) {
                         point = voiced;
                         next += 3;
                     }
                 }
+            } else if (kana && !last) {
+                break;  // a voiced mark may follow in the next part
             }
             const unsigned code = cp932_tables::FROM_UNICODE[point];
             if (code == 0) {
