@@ -18,7 +18,7 @@ SUITE_AVX2
 inline unsigned char* cut_block(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
     block_cuts cuts;
-    if (!plan_block(carry, find_splitter_masks(p), p, &cuts))
+    if (!plan_block(carry, find_morpheme_masks(p), p, &cuts))
         return nullptr;
     block_places plan = plan_places(cuts);
     const __m256i newline = _mm256_set1_epi8('\n');

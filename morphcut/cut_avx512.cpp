@@ -18,7 +18,7 @@ inline unsigned char* cut_block(cut_carry* carry, const unsigned char* p, unsign
 {
     __m512i v = _mm512_loadu_si512(p);
     block_cuts cuts;
-    if (!plan_block(carry, splitter_masks_of(v, _mm512_loadu_si512(p + 1)), p, &cuts))
+    if (!plan_block(carry, morpheme_masks_of(v, _mm512_loadu_si512(p + 1)), p, &cuts))
         return nullptr;
     block_places places = plan_places(cuts);
     const __m512i newline = _mm512_set1_epi8('\n');

@@ -88,7 +88,7 @@ struct block_cuts {
 // the pair's second byte takes as the zero, and which still ends its line.
 // Gives false, the carry as it was, for a block that marks a line when the
 // cut stops there.
-inline bool plan_block(cut_carry* carry, const splitter_masks& m, const unsigned char* p, block_cuts* planned)
+inline bool plan_block(cut_carry* carry, const morpheme_masks& m, const unsigned char* p, block_cuts* planned)
 {
     std::uint64_t plain = carry->plain;
     const std::uint64_t marked = lines_led_by_utf8(m.high, m.line_end, m.utf8_lead, &plain);

@@ -8,7 +8,7 @@ namespace sse2 {
 
 int cut_text(cutter* c, const unsigned char* in, int count, unsigned char* out)
 {
-    return walk_blocks<cut_rules, cut_block_by_stops<find_splitter_masks>>(c, in, count, out);
+    return walk_blocks<cut_rules, cut_block_by_stops<find_morpheme_masks>>(c, in, count, out);
 }
 
 }  // namespace sse2

@@ -30,10 +30,10 @@ inline unsigned char* put_pair(unsigned char* out, const unsigned char* pair, un
 // instead) and a pair that starts at the last byte are few: they split the
 // block, and the pairs between them go through a loop of their own that
 // asks nothing about them and reads both line ends of a pair at once.
-template <splitter_masks (*FIND_MASKS)(const unsigned char*)>
+template <morpheme_masks (*FIND_MASKS)(const unsigned char*)>
 inline unsigned char* cut_block_by_stops(cut_carry* carry, const unsigned char* p, unsigned char* out)
 {
-    splitter_masks m = FIND_MASKS(p);
+    morpheme_masks m = FIND_MASKS(p);
     block_cuts cuts;
     if (!plan_block(carry, m, p, &cuts))
         return nullptr;

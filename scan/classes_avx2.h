@@ -1,7 +1,7 @@
 // The classes of a block with AVX2, 32 bytes a compare, for the AVX2 ways of
 // the filters: lead bytes and kanji leads as byte masks (0xFF in each byte of
-// the class), and a block's masks as the splitter and the run extractor see
-// them.
+// the class), and a block's masks for the morpheme cut and for the runs, as
+// each rule reads them.
 #ifndef SCAN_CLASSES_AVX2_H
 #define SCAN_CLASSES_AVX2_H
 
@@ -29,9 +29,9 @@ SUITE_AVX2 inline __m256i katakana_pairs(__m256i v, __m256i next)
     return _mm256_and_si256(equal_to(v, KATAKANA_LEAD), in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
 }
 
-SUITE_AVX2 inline splitter_masks find_splitter_masks(const unsigned char* p)
+SUITE_AVX2 inline morpheme_masks find_morpheme_masks(const unsigned char* p)
 {
-    splitter_masks m;
+    morpheme_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 32; lane++) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane + 1));

@@ -1,7 +1,8 @@
 // The classes of a block with AVX-512 for bytes, the block one register and
 // each class a bit mask (bit k for byte k), for the AVX-512 ways of the
-// filters: the block's masks as the splitter and the run extractor see them,
-// from the block `v` and the same shifted by a byte, `next`.
+// filters: the block's masks for the morpheme cut and for the runs, as
+// each rule reads them, from the block `v` and the same shifted by a byte,
+// `next`.
 #ifndef SCAN_CLASSES_AVX512_H
 #define SCAN_CLASSES_AVX512_H
 
@@ -28,9 +29,9 @@ SUITE_AVX512 inline std::uint64_t katakana_pairs(__m512i v, __m512i next)
     return equal_to(v, KATAKANA_LEAD) & in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX);
 }
 
-SUITE_AVX512 inline splitter_masks splitter_masks_of(__m512i v, __m512i next)
+SUITE_AVX512 inline morpheme_masks morpheme_masks_of(__m512i v, __m512i next)
 {
-    splitter_masks m;
+    morpheme_masks m;
     m.lead = lead_bytes(v);
     m.kanji = kanji_leads(v);
     m.katakana = katakana_pairs(v, next);
@@ -54,9 +55,9 @@ SUITE_AVX512 inline run_masks run_masks_of(__m512i v, __m512i next)
 }
 
 // The same, from the block in memory, as the other ways take it.
-SUITE_AVX512 inline splitter_masks find_splitter_masks(const unsigned char* p)
+SUITE_AVX512 inline morpheme_masks find_morpheme_masks(const unsigned char* p)
 {
-    return splitter_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
+    return morpheme_masks_of(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1));
 }
 
 SUITE_AVX512 inline run_masks find_run_masks(const unsigned char* p)

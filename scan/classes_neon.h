@@ -10,7 +10,7 @@
 
 namespace neon {
 
-// The run extractor's lead bytes of a block, and whether the block holds
+// The lead bytes of a block as the runs read them, and whether the block holds
 // END_MARKER.
 inline std::uint64_t lead_bytes(const unsigned char* p, bool* ends)
 {

@@ -1,6 +1,6 @@
 // The classes of a block with SSE2, which every x86-64 processor has: 16
-// bytes a compare; the block's masks as the splitter and the run extractor
-// see them.
+// bytes a compare; the block's masks for the morpheme cut and for the runs,
+// as each rule reads them.
 #ifndef SCAN_CLASSES_SSE2_H
 #define SCAN_CLASSES_SSE2_H
 
@@ -21,9 +21,9 @@ inline __m128i katakana_pairs(__m128i v, __m128i next)
     return _mm_and_si128(equal_to(v, KATAKANA_LEAD), in_range(next, KATAKANA_TRAIL_MIN, KATAKANA_TRAIL_MAX));
 }
 
-inline splitter_masks find_splitter_masks(const unsigned char* p)
+inline morpheme_masks find_morpheme_masks(const unsigned char* p)
 {
-    splitter_masks m;
+    morpheme_masks m;
     for (int lane = 0; lane < SCAN_BLOCK / 16; lane++) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane + 1));

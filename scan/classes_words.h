@@ -1,5 +1,5 @@
 // The classes of a block in 64-bit words, eight bytes at a time, the same
-// way on machines of either byte order: the splitter's masks.
+// way on machines of either byte order: the morpheme cut's masks.
 #ifndef SCAN_CLASSES_WORDS_H
 #define SCAN_CLASSES_WORDS_H
 
@@ -11,7 +11,7 @@ namespace words {
 
 // One bit for each byte of the 64 at p that is a lead byte, found eight
 // bytes at a time: the low range is the bytes whose top three bits are 100,
-// the high range those whose top four are 1110. For the run extractor, with
+// the high range those whose top four are 1110. For the runs, with
 // `ends`: whether the block holds END_MARKER, whether some byte of ~w is
 // zero, which the borrow of subtracting one from each byte tells for the
 // word as a whole (where it is, it does not tell exactly, nor need it).
@@ -34,9 +34,9 @@ inline std::uint64_t lead_bytes(const unsigned char* p, bool* ends = nullptr)
     return bits;
 }
 
-inline splitter_masks find_splitter_masks(const unsigned char* p)
+inline morpheme_masks find_morpheme_masks(const unsigned char* p)
 {
-    splitter_masks m;
+    morpheme_masks m;
     m.lead = lead_bytes(p);
     for (int word = 0; word < SCAN_BLOCK / 8; word++) {
         std::uint64_t w = load_first_low(p + 8 * word);

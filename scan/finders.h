@@ -23,7 +23,7 @@
 struct finder_row {
     const char* name = nullptr;
     simd_level level = SIMD_NONE;
-    splitter_masks (*splitter)(const unsigned char* p) = nullptr;
+    morpheme_masks (*morphemes)(const unsigned char* p) = nullptr;
     run_masks (*runs)(const unsigned char* p) = nullptr;
     std::uint64_t (*leads)(const unsigned char* p, bool* ends) = nullptr;  // where there are no runs
 };
@@ -31,11 +31,11 @@ struct finder_row {
 // The finders, narrowest first; the baseline has SSE2's or NEON's. nullptr
 // where the build has none.
 inline const finder_row FINDERS[] = {
-    {"words", SIMD_NONE, words::find_splitter_masks, nullptr, words::lead_bytes},
-    {"sse2", SIMD_BASELINE, SUITE_X86_WAY(sse2::find_splitter_masks), SUITE_X86_WAY(sse2::find_run_masks), nullptr},
+    {"words", SIMD_NONE, words::find_morpheme_masks, nullptr, words::lead_bytes},
+    {"sse2", SIMD_BASELINE, SUITE_X86_WAY(sse2::find_morpheme_masks), SUITE_X86_WAY(sse2::find_run_masks), nullptr},
     {"neon", SIMD_BASELINE, nullptr, nullptr, SUITE_ARM_WAY(neon::lead_bytes)},
-    {"avx2", SIMD_AVX2, SUITE_X86_WAY(avx2::find_splitter_masks), SUITE_X86_WAY(avx2::find_run_masks), nullptr},
-    {"avx512", SIMD_AVX512, SUITE_X86_WAY(avx512::find_splitter_masks), SUITE_X86_WAY(avx512::find_run_masks),
+    {"avx2", SIMD_AVX2, SUITE_X86_WAY(avx2::find_morpheme_masks), SUITE_X86_WAY(avx2::find_run_masks), nullptr},
+    {"avx512", SIMD_AVX512, SUITE_X86_WAY(avx512::find_morpheme_masks), SUITE_X86_WAY(avx512::find_run_masks),
      nullptr},
 };
 

@@ -48,8 +48,8 @@ inline std::uint64_t after_kind(std::uint64_t stops, std::uint64_t of_kind, std:
 // caller to say. Found for each instruction set by its own finder, in the
 // classes_ header of each beside this one.
 //
-// As the generator's splitter sees them:
-struct splitter_masks {
+// As the morpheme cut reads them:
+struct morpheme_masks {
     std::uint64_t lead = 0;       // lead byte
     std::uint64_t kanji = 0;      // KANJI_LEAD_MIN or above
     std::uint64_t katakana = 0;   // a katakana pair (not the long-vowel mark)
@@ -59,7 +59,7 @@ struct splitter_masks {
     std::uint64_t utf8_lead = 0;  // UTF8_LEAD_MIN to UTF8_LEAD_MAX, where UTF-8 sequences start
 };
 
-// As the run extractor sees them:
+// As the runs read them:
 struct run_masks {
     std::uint64_t lead = 0;   // lead byte
     std::uint64_t kanji = 0;  // KANJI_LEAD_MIN or above: kanji when it starts a pair

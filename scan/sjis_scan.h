@@ -28,11 +28,11 @@ constexpr unsigned char KATAKANA_TRAIL_MAX = 150;  // 0x83 0x96 is the small ke
 constexpr unsigned char LONG_VOWEL_FIRST = 0x81;   // the long-vowel mark is 0x81 0x5B
 constexpr unsigned char LONG_VOWEL_SECOND = 0x5B;
 
-// The byte that ends the run extractor's input, as its real end does: 0xFF
+// The byte that ends the input of the runs, as its real end does: 0xFF
 // is no byte of Shift-JIS text, and no lead byte.
 constexpr unsigned char END_MARKER = 0xFF;
 
-// The marks that stand alone among the generator's morphemes, all 0x81 and
+// The marks that stand alone among the morphemes, all 0x81 and
 // a second byte from 0x41 to 0x44; the two full stops end its utterances.
 constexpr unsigned char MARK_FIRST = 0x81;
 constexpr unsigned char IDEOGRAPHIC_COMMA = 0x41;      // 、
@@ -77,7 +77,7 @@ constexpr bool is_full_stop_pair(unsigned char a, unsigned char b)
     return a == MARK_FIRST && (b == FULL_WIDTH_FULL_STOP || b == IDEOGRAPHIC_FULL_STOP);
 }
 
-// The generator's classes: the long-vowel mark is CLASS_OTHER, so katakana
+// The classes of the morpheme cut: the long-vowel mark is CLASS_OTHER, so katakana
 // words are cut at it. A terminator position (a == 0) is CLASS_OTHER whatever b is.
 constexpr char_class classify_pair(unsigned char a, unsigned char b)
 {
@@ -88,7 +88,7 @@ constexpr char_class classify_pair(unsigned char a, unsigned char b)
     return CLASS_OTHER;
 }
 
-// The run extractor's classes: the long-vowel mark belongs to katakana.
+// The classes of the runs: the long-vowel mark belongs to katakana.
 // Kanji and katakana exclude each other, so the class is CLASS_OTHER less
 // two for kanji, less one for katakana: no branch on the text.
 constexpr char_class classify_pair_kana_mark(unsigned char a, unsigned char b)
@@ -118,7 +118,7 @@ constexpr bool is_counter_kana(unsigned char a, unsigned char b)
     return (a == KATAKANA_LEAD) & (b >= COUNTER_KANA_SECOND_MIN) & (b <= COUNTER_KANA_SECOND_MAX);
 }
 
-// The classes of whole runs: those of the run extractor, with the marks and
+// The classes of whole runs: those of the runs, with the marks and
 // the counters above as kanji.
 constexpr char_class classify_pair_whole(unsigned char a, unsigned char b)
 {

@@ -137,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         class_case{"Lead80", 0x80, 0x8A, CLASS_OTHER, CLASS_OTHER}),
     [](const testing::TestParamInfo<class_case>& param_info) { return param_info.param.name; });
 
-// The splitter's classes of a block the plain way, byte by byte.
-splitter_masks plain_splitter_masks(const unsigned char* block)
+// The morpheme cut's classes of a block the plain way, byte by byte.
+morpheme_masks plain_morpheme_masks(const unsigned char* block)
 {
-    splitter_masks m = {0, 0, 0, 0, 0, 0, 0};
+    morpheme_masks m = {0, 0, 0, 0, 0, 0, 0};
     for (int k = 0; k < SCAN_BLOCK; k++) {
         std::uint64_t bit = std::uint64_t{1} << k;
         unsigned char a = block[k], b = block[k + 1];
@@ -171,7 +171,7 @@ run_masks plain_run_masks(const unsigned char* block)
     return m;
 }
 
-using splitter_finder = splitter_masks (*)(const unsigned char*);
+using morpheme_finder = morpheme_masks (*)(const unsigned char*);
 
 struct run_finder {
     const char* name;
@@ -180,7 +180,7 @@ struct run_finder {
 };
 
 struct finders {
-    std::vector<std::pair<const char*, splitter_finder>> splitter;
+    std::vector<std::pair<const char*, morpheme_finder>> morphemes;
     std::vector<run_finder> runs;
 };
 
@@ -191,8 +191,8 @@ finders host_finders()
     for (const finder_row& row : FINDERS) {
         if (row.level > host_simd_level())
             continue;
-        if (row.splitter != nullptr)
-            f.splitter.emplace_back(row.name, row.splitter);
+        if (row.morphemes != nullptr)
+            f.morphemes.emplace_back(row.name, row.morphemes);
         if (row.runs != nullptr || row.leads != nullptr)
             f.runs.push_back({row.name, row.runs, row.leads});
     }
@@ -215,12 +215,12 @@ TEST(BlockMasks, EveryFinderAgainstThePlainRules)
         int byte = place / SCAN_BLOCK % 256;
         block[at] = static_cast<unsigned char>(byte);
         block[at + 1] = seconds[place / SCAN_BLOCK / 256];
-        const splitter_masks expected = plain_splitter_masks(block);
+        const morpheme_masks expected = plain_morpheme_masks(block);
         const run_masks expected_runs = plain_run_masks(block);
         const std::string where = ": byte " + std::to_string(byte) + " at " + std::to_string(at);
-        for (const auto& way : ways.splitter) {
-            splitter_masks got = way.second(block);
-            SCOPED_TRACE(std::string("the splitter's ") + way.first + where);
+        for (const auto& way : ways.morphemes) {
+            morpheme_masks got = way.second(block);
+            SCOPED_TRACE(std::string("the morpheme cut's ") + way.first + where);
             ASSERT_EQ(got.lead, expected.lead);
             ASSERT_EQ(got.kanji, expected.kanji);
             ASSERT_EQ(got.katakana, expected.katakana);
