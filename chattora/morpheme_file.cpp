@@ -106,6 +106,7 @@ corpus_report append_morphemes(const char* corpus, const unsigned char* text, co
     int count = closed_text_morphemes(text, morphemes);
     if (count > 0) {
         corpus_writer writer = corpus_writer_after(c, c.fd, seen);
+        writer.closes_after_write = true;
         corpus_result written = write_corpus(&writer, morphemes, count);
         report = report_of(written, errno);
     }

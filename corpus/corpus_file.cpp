@@ -212,15 +212,16 @@ opened_corpus open_corpus(const char* name, int flags)
         return c;
     }
     c.held = false;
-    c.kind = kind_of(c.fd);
+    const file_facts facts = facts_of(c.fd);
+    c.kind = facts.kind;
     if (c.kind == KIND_PIPE || c.kind == KIND_UNKNOWN) {
         close(c.fd);
         c.fd = -1;
         c.kind = KIND_UNKNOWN;
         return c;
     }
-    c.size = regular_file_size(c.fd);
-    c.identity = identity_of(c.fd);
+    c.size = facts.size;
+    c.identity = facts.identity;
     return c;
 }
 
@@ -292,7 +293,8 @@ corpus_result write_corpus(corpus_writer* w, const unsigned char* bytes, int cou
     // From the first byte to the last, or to the undo: no signal stops it.
     signal_hold hold = hold_signals();
     corpus_result result = write_locked(w, bytes, count);
-    unlock_file(w->fd);
+    if (!w->closes_after_write)
+        unlock_file(w->fd);
     release_signals(hold);
     return result;
 }

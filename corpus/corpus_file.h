@@ -66,6 +66,9 @@ struct corpus_writer {
     bool is_file = false;           // a regular file
     long long end = -1;          // where this writer's last write ended; -1 before the first
     long long line_start = -1;   // where the line that it left open begins; -1: it left none
+    // The file is closed, by close_locked_file, right after its one write:
+    // that close ends the lock, and no unlock before it is needed.
+    bool closes_after_write = false;
 };
 
 corpus_writer corpus_writer_of(int fd, int view, file_kind kind);

@@ -106,6 +106,36 @@ inline file_kind kind_of(int fd)
 #endif
 }
 
+// What a file is, asked at once: its kind, its size when it is a regular
+// file (-1 else), and its identity; on POSIX hosts one fstat.
+struct file_facts {
+    file_kind kind = KIND_UNKNOWN;
+    long long size = -1;
+    file_identity identity;
+};
+
+inline file_facts facts_of(int fd)
+{
+    file_facts f;
+#if defined(_WIN32)
+    f.kind = kind_of(fd);
+    f.size = regular_file_size(fd);
+    f.identity = identity_of(fd);
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return f;
+    f.kind = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? KIND_PIPE : S_ISREG(st.st_mode) ? KIND_REGULAR : KIND_OTHER;
+    if (f.kind == KIND_REGULAR) {
+        f.size = static_cast<long long>(st.st_size);
+        f.identity.regular = true;
+        f.identity.device = static_cast<unsigned long long>(st.st_dev);
+        f.identity.index = static_cast<unsigned long long>(st.st_ino);
+    }
+#endif
+    return f;
+}
+
 // Cuts the file at fd to `size` bytes; false when it cannot.
 inline bool truncate_file(int fd, long long size)
 {
