@@ -57,16 +57,6 @@ constexpr std::size_t LINE_BOUND = 4096;
 const char* program_name = "";
 message_setting setting = SETTING_NONE;
 
-bool same_letters(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
-        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-        if (x != *b)
-            return false;
-    }
-    return *a == *b;
-}
-
 bool is_plain_locale(const char* name)
 {
     return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0;

@@ -38,6 +38,7 @@
 #include "os/held_signals.h"
 #include "os/std_streams.h"
 #include "pieces/threads.h"
+#include "scan/text_place.h"
 #include "scan/utf8_lines.h"
 
 namespace {
@@ -138,12 +139,10 @@ struct utf8_reading {
     unsigned char waiting[UTF8_WAITING] = {};  // its bytes that wait for the next read
     int waiting_length = 0;
     bool at_start = true;
-    long long line = 1;                       // where its bytes read so far end: line, and bytes in it
-    long long column = 0;
+    text_place place;                         // where its bytes read so far end
     long long replaced = 0;                   // characters written as 〓, over the run
     const char* first_file = nullptr;         // where the first was; nullptr: standard input
-    long long first_line = 0;
-    long long first_column = 0;
+    text_place first;
 };
 
 // All that the cut of the input carries from one step to the next.
@@ -487,20 +486,6 @@ void cut_a_read(morphcut_run* r)
     cut_input(r, r->block, got, input_read_through(&r->in));
 }
 
-// The line and the bytes in it, moved on past bytes[0, count).
-void move_on(const unsigned char* bytes, int count, long long* line, long long* column)
-{
-    const unsigned char* end = bytes + count;
-    const unsigned char* last_end = nullptr;
-    for (const unsigned char* p = bytes;
-         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-         p++) {
-        ++*line;
-        last_end = p;
-    }
-    *column = last_end != nullptr ? end - last_end - 1 : *column + count;
-}
-
 // A line of the --utf8 input that is no UTF-8: the whole lines before it
 // written, what it gave taken back (or, when a part of it has gone out,
 // closed with a line end), and the end, naming it by its file and line.
@@ -531,8 +516,7 @@ void cut_a_utf8_read(morphcut_run* r)
         u->file = r->in.next;
         u->waiting_length = 0;
         u->at_start = true;
-        u->line = 1;
-        u->column = 0;
+        u->place = text_place();
     }
     unsigned char* part = read_at - u->waiting_length;
     std::memcpy(part, u->waiting, static_cast<std::size_t>(u->waiting_length));
@@ -540,25 +524,23 @@ void cut_a_utf8_read(morphcut_run* r)
     if (u->at_start && length >= 3 && part[0] == 0xEF && part[1] == 0xBB && part[2] == 0xBF) {
         part += 3;  // a byte order mark says only that the text is UTF-8
         length -= 3;
-        u->column += 3;
+        u->place.column += 3;
     }
     const bool file_ended = r->in.fd < 0;
     const cp932_part c = utf8_part_to_cp932(part, length, r->converted, file_ended, true);
     u->at_start = u->at_start && c.consumed == 0 && c.ill_formed_at < 0;
     if (c.replaced > 0 && u->replaced == 0) {
         u->first_file = r->in.name;
-        u->first_line = u->line;
-        u->first_column = u->column;
-        move_on(part, c.first_replaced, &u->first_line, &u->first_column);
-        u->first_column++;
+        u->first = u->place;
+        move_place(&u->first, part, c.first_replaced);
     }
     u->replaced += c.replaced;
-    move_on(part, c.consumed, &u->line, &u->column);
+    move_place(&u->place, part, c.consumed);
     u->waiting_length = c.ill_formed_at >= 0 ? 0 : length - c.consumed;
     std::memcpy(u->waiting, part + c.consumed, static_cast<std::size_t>(u->waiting_length));
     cut_input(r, r->converted, c.length, c.ill_formed_at < 0 && input_read_through(&r->in));
     if (c.ill_formed_at >= 0)
-        refuse_line_not_utf8(r, u->line);
+        refuse_line_not_utf8(r, u->place.line);
 }
 
 // What --utf8 wrote as 〓, said once at the end.
@@ -566,11 +548,12 @@ void tell_replacements(const utf8_reading& u)
 {
     if (u.replaced == 0)
         return;
+    const decimal line = decimal_of(u.first.line);
+    const decimal byte = decimal_of(u.first.column + 1);
     if (u.first_file == nullptr)
-        say(MSG_REPLACED_IN_STDIN, {decimal_of(u.replaced), decimal_of(u.first_line), decimal_of(u.first_column)});
+        say(MSG_REPLACED_IN_STDIN, {decimal_of(u.replaced), line, byte});
     else
-        say(MSG_REPLACED_IN_FILE,
-            {decimal_of(u.replaced), u.first_file, decimal_of(u.first_line), decimal_of(u.first_column)});
+        say(MSG_REPLACED_IN_FILE, {decimal_of(u.replaced), u.first_file, line, byte});
 }
 
 // The whole input, on threads where a stretch is worth them, else a read

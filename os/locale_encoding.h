@@ -65,6 +65,17 @@ inline locale_encoding locale_encoding_of_the_environment()
     return name != nullptr ? encoding_named(name) : LOCALE_OTHER;
 }
 
+// Whether a setting's value is `name` (lower case), in any case.
+inline bool same_letters(const char* value, const char* name)
+{
+    for (; *value != '\0' && *name != '\0'; value++, name++) {
+        const char x = *value >= 'A' && *value <= 'Z' ? static_cast<char>(*value - 'A' + 'a') : *value;
+        if (x != *name)
+            return false;
+    }
+    return *value == *name;
+}
+
 // The encoding of the user's text that a setting or an option names.
 enum text_encoding { TEXT_BY_PLACE, TEXT_UTF8, TEXT_SJIS, TEXT_UNKNOWN };
 
@@ -74,20 +85,12 @@ inline text_encoding text_encoding_named(const char* value)
 {
     if (value == nullptr)
         return TEXT_BY_PLACE;
-    auto same = [](const char* a, const char* b) {
-        for (; *a != '\0' && *b != '\0'; a++, b++) {
-            const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-            if (x != *b)
-                return false;
-        }
-        return *a == *b;
-    };
     for (const char* name : {"utf-8", "utf8"}) {
-        if (same(value, name))
+        if (same_letters(value, name))
             return TEXT_UTF8;
     }
     for (const char* name : {"sjis", "shift_jis", "cp932"}) {
-        if (same(value, name))
+        if (same_letters(value, name))
             return TEXT_SJIS;
     }
     return TEXT_UNKNOWN;

@@ -32,6 +32,7 @@
 #include "os/write_all.h"
 #include "pieces/threads.h"
 #include "runsift/sift_pieces.h"
+#include "scan/text_place.h"
 #include "scan/utf8_lines.h"
 
 namespace {
@@ -122,8 +123,7 @@ struct utf8_input {
     unsigned char waiting[UTF8_WAITING] = {};  // its bytes that wait for the next read
     int waiting_length = 0;
     bool at_start = true;                    // nothing of it read yet
-    long long line = 1;                      // where its bytes converted so far end: line, and bytes in it
-    long long column = 0;
+    text_place place;                        // where its bytes converted so far end
 };
 
 // Characters replaced: how many, and where the first one was.
@@ -151,7 +151,7 @@ struct runsift_run {
     const char* utf8_file_name = nullptr;  // the file that utf8 reads, as input_files names it
     replacements read_as_no_form;  // input characters read as 〓
     replacements written_as_fffd;  // output bytes written as U+FFFD (a lead byte alone at the end)
-    long long out_line = 1;        // the output's line, while none is replaced
+    text_place out_place;          // the output's place, while none is replaced
 
     unsigned char input[UTF8_WAITING + RUN_BUFFER_SIZE];
     unsigned char converted[RUN_BUFFER_SIZE];
@@ -159,34 +159,15 @@ struct runsift_run {
     unsigned char output_utf8[UTF8_A_CP932_BYTE * OUTPUT_SIZE];
 };
 
-// The line and byte, from 1, of offset `at` of bytes[0, count) that come
-// after `line`, `column`.
-void place_of(const unsigned char* bytes, int at, long long line, long long column, long long* at_line,
-              long long* at_column)
+// Where the first replacement is: at offset `at` of bytes that start at
+// `place`, in the file `name` (nullptr: standard input, or the output).
+void note_first(replacements* first, const char* name, text_place place, const unsigned char* bytes, int at)
 {
-    for (int k = 0; k < at; k++) {
-        column++;
-        if (bytes[k] == '\n') {
-            line++;
-            column = 0;
-        }
-    }
-    *at_line = line;
-    *at_column = column + 1;
-}
-
-// The line and the bytes in it, moved on past bytes[0, count).
-void move_on(const unsigned char* bytes, int count, long long* line, long long* column)
-{
-    const unsigned char* end = bytes + count;
-    const unsigned char* last_end = nullptr;
-    for (const unsigned char* p = bytes;
-         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
-         p++) {
-        ++*line;
-        last_end = p;
-    }
-    *column = last_end != nullptr ? end - last_end - 1 : *column + count;
+    move_place(&place, bytes, at);
+    first->in_file = name != nullptr;
+    first->file = name;
+    first->line = place.line;
+    first->column = place.column + 1;
 }
 
 // Sift output, in UTF-8 where it goes so.
@@ -197,11 +178,10 @@ void write_out(runsift_run* r, const unsigned char* bytes, int count)
     if (r->utf8_out) {
         const utf8_text u = cp932_to_utf8(bytes, count, r->output_utf8, true);
         if (u.replaced > 0 && r->written_as_fffd.count == 0)
-            place_of(bytes, u.first_replaced, r->out_line, 0, &r->written_as_fffd.line, &r->written_as_fffd.column);
+            note_first(&r->written_as_fffd, nullptr, r->out_place, bytes, u.first_replaced);
         r->written_as_fffd.count += u.replaced;
-        long long column = 0;
         if (r->written_as_fffd.count == 0)
-            move_on(bytes, count, &r->out_line, &column);
+            move_place(&r->out_place, bytes, count);
         out = r->output_utf8;
         length = u.length;
     }
@@ -338,8 +318,8 @@ void count_cut_short(runsift_run* r)
     if (r->read_as_no_form.count++ == 0) {
         r->read_as_no_form.in_file = r->utf8_file_name != nullptr;
         r->read_as_no_form.file = r->utf8_file_name;
-        r->read_as_no_form.line = r->utf8.line;
-        r->read_as_no_form.column = r->utf8.column + 1;
+        r->read_as_no_form.line = r->utf8.place.line;
+        r->read_as_no_form.column = r->utf8.place.column + 1;
     }
 }
 
@@ -365,18 +345,14 @@ void sift_a_utf8_buffer(runsift_run* r)
     if (u->at_start && length >= 3 && part[0] == 0xEF && part[1] == 0xBB && part[2] == 0xBF) {
         part += 3;  // a byte order mark says only that the text is UTF-8
         length -= 3;
-        u->column += 3;
+        u->place.column += 3;
     }
     const cp932_part c = utf8_part_to_cp932(part, length, r->converted, file_ended);
     u->at_start = u->at_start && c.consumed == 0;  // only a BOM's first bytes, cut short, wait at the start
-    if (c.replaced > 0 && r->read_as_no_form.count == 0) {
-        replacements* first = &r->read_as_no_form;
-        first->in_file = r->in.name != nullptr;
-        first->file = r->in.name;
-        place_of(part, c.first_replaced, u->line, u->column, &first->line, &first->column);
-    }
+    if (c.replaced > 0 && r->read_as_no_form.count == 0)
+        note_first(&r->read_as_no_form, r->in.name, u->place, part, c.first_replaced);
     r->read_as_no_form.count += c.replaced;
-    move_on(part, c.consumed, &u->line, &u->column);
+    move_place(&u->place, part, c.consumed);
     u->waiting_length = length - c.consumed;
     std::memcpy(u->waiting, part + c.consumed, static_cast<std::size_t>(u->waiting_length));
     if (file_ended)

@@ -21,26 +21,6 @@
 
 namespace {
 
-// The modes: the filter's own runs, and whole runs of both classes or one.
-struct mode_case {
-    const char* name;
-    sift_mode mode;
-};
-
-const std::vector<mode_case>& modes()
-{
-    static const std::vector<mode_case> all = [] {
-        sift_mode whole;
-        whole.whole = true;
-        sift_mode kanji = whole;
-        kanji.katakana = false;
-        sift_mode katakana = whole;
-        katakana.kanji = false;
-        return std::vector<mode_case>{{"runs", sift_mode()}, {"--whole", whole}, {"--kanji", kanji},
-                                      {"--katakana", katakana}};
-    }();
-    return all;
-}
 
 std::string reference(const std::string& input, const sift_mode& mode)
 {
@@ -116,7 +96,7 @@ TEST_F(Pieces, EverySizeAndNumberOfThreadsGivesWhatOneRunGives)
     std::mt19937 rng(24);
     for (int round = 0; round < 30; round++) {
         std::string content = random_text(rng, 300 + rng() % 400, round % 3 == 0);
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             std::string expected = reference(content, m.mode);
             for (int size : {1, 2, 3, 5, 8, 31, 64, 65, 200, 1000}) {
                 for (int threads : {1, 2, 3}) {
@@ -160,7 +140,7 @@ TEST_F(Pieces, TheEdgesThatMatter)
         SCOPED_TRACE(c.name);
         const long long at_marker =
             c.content.find('\xFF') == std::string::npos ? -1 : static_cast<long long>(c.content.find('\xFF'));
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             for (int threads : {1, 2, 4}) {
                 long long marker = -1;
                 EXPECT_EQ(sift(c.content, c.size, threads, "", &marker, m.mode), reference(c.content, m.mode))
@@ -187,7 +167,7 @@ TEST_F(Pieces, WhatCameBeforeCarriesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             for (int size : {1, 2, 5})
                 EXPECT_EQ(sift(c.content, size, 3, c.before, nullptr, m.mode), reference(c.before + c.content, m.mode))
                     << m.name << " " << size;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runsift/sift.h"
 #include "scan/sjis_scan.h"
 
 inline std::string reference_runs(const std::string& input)
@@ -69,6 +70,23 @@ inline std::string reference_whole_runs(const std::string& input, bool kanji = t
     if (run != CLASS_OTHER)
         out += '\n';
     return out;
+}
+
+// The modes: the filter's own runs, and whole runs of both classes or one.
+struct mode_case {
+    const char* name;
+    sift_mode mode;
+};
+
+inline std::vector<mode_case> all_sift_modes()
+{
+    sift_mode whole;
+    whole.whole = true;
+    sift_mode kanji = whole;
+    kanji.katakana = false;
+    sift_mode katakana = whole;
+    katakana.kanji = false;
+    return {{"runs", sift_mode()}, {"--whole", whole}, {"--kanji", kanji}, {"--katakana", katakana}};
 }
 
 #endif

@@ -19,22 +19,6 @@ std::vector<int> host_ways()
     return host_levels(SIFT_WAYS);
 }
 
-// The modes: the filter's own runs, and whole runs of both classes or one.
-struct mode_case {
-    const char* name;
-    sift_mode mode;
-};
-
-std::vector<mode_case> modes()
-{
-    sift_mode whole;
-    whole.whole = true;
-    sift_mode kanji = whole;
-    kanji.katakana = false;
-    sift_mode katakana = whole;
-    katakana.kanji = false;
-    return {{"runs", sift_mode()}, {"--whole", whole}, {"--kanji", kanji}, {"--katakana", katakana}};
-}
 
 // What the plain rules give in the mode.
 std::string reference(const std::string& input, const sift_mode& mode)
@@ -103,7 +87,7 @@ TEST(Sift, RandomTextInRandomPiecesMatchesWholeInput)
         std::vector<int> sizes;
         for (int k = 0; k < 6; k++)
             sizes.push_back(std::uniform_int_distribution<int>(0, 130)(rng));
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             std::string expected = reference(input, m.mode);
             for (int way : host_ways()) {
                 ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected)
@@ -125,7 +109,7 @@ TEST(Sift, LeadRunsAcrossBlocksMatchWholeInput)
             input += std::string(static_cast<std::size_t>(run), '\x88');
             input += "\x83\x41" "b\x83\x5B\x81\x5B\x8A\xBF";
             input = input + input + input;
-            for (const mode_case& m : modes()) {
+            for (const mode_case& m : all_sift_modes()) {
                 std::string expected = reference(input, m.mode);
                 for (int way : host_ways())
                     ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected)
@@ -142,7 +126,7 @@ TEST(Sift, TheEndMarkerAsTheSecondByteOfAPairAtEveryPlace)
 {
     for (int at = 0; at < 3 * 64; at++) {
         std::string input = std::string(static_cast<std::size_t>(at), 'a') + "\x8A\xFF" + "\x8A\xBF\x83\x4A" + std::string(100, 'b');
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             const std::string expected = m.mode.whole ? (m.mode.kanji ? "\x8A\xFF\n" : "") : "\x8A\xFF";
             for (int way : host_ways())
                 ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected) << SIFT_WAYS.rows[way].name << " " << m.name << " " << at;
@@ -165,7 +149,7 @@ TEST(Sift, EveryChangeOfClassAtEveryPlaceOfABlock)
     }
     for (int at = 0; at < 2 * 64; at++) {
         std::string input = std::string(static_cast<std::size_t>(at), 'b') + changes + changes;
-        for (const mode_case& m : modes()) {
+        for (const mode_case& m : all_sift_modes()) {
             std::string expected = reference(input, m.mode);
             for (int way : host_ways())
                 ASSERT_EQ(sift_in_pieces(way, input, {}, m.mode), expected) << SIFT_WAYS.rows[way].name << " " << m.name << " " << at;
@@ -198,7 +182,7 @@ TEST(Sift, SpecialBytesAtEveryPlaceOfABlockAndOfARead)
     for (const std::string& bytes : special) {
         for (int at = 0; at < 3 * 64; at++) {
             std::string input = text.substr(0, static_cast<std::size_t>(at)) + bytes + text.substr(static_cast<std::size_t>(at));
-            for (const mode_case& m : modes()) {
+            for (const mode_case& m : all_sift_modes()) {
                 std::string expected = reference(input, m.mode);
                 for (int way : host_ways()) {
                     for (int read_end : {at - 1, at, at + 1}) {

@@ -44,6 +44,35 @@ def end_left_children():
 atexit.register(end_left_children)
 
 
+def shown_on(master):
+    """What a pseudo-terminal shows, read from its master side until the
+    other side has gone, each CR LF as a line end."""
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the terminal's other end has gone
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown.replace(b"\r\n", b"\n")
+
+
+def output_at_a_terminal(args, env, cwd=None):
+    """A run whose standard output is a pseudo-terminal: (status, standard
+    error, what the terminal showed)."""
+    import pty
+    master, slave = pty.openpty()
+    try:
+        proc = subprocess.run(args, stdout=slave, stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=60)
+        os.close(slave)
+        shown = shown_on(master)
+    finally:
+        os.close(master)
+    return proc.returncode, proc.stderr, shown
+
+
 def first_difference(a, b):
     """Where two values first differ, told briefly: for bytes or text, the
     offset and a little of each around it."""

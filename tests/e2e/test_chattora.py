@@ -807,7 +807,6 @@ class TranscriptEncoding(Run):
 
     @posix_only
     def test_a_terminal_of_a_utf8_locale_reads_utf8(self):
-        import pty
         for locale, transcript in (("C.UTF-8", utf8_of(FIRST_TRANSCRIPT)), ("ja_JP.UTF-8", utf8_of(FIRST_TRANSCRIPT)),
                                    ("C", FIRST_TRANSCRIPT), (None, FIRST_TRANSCRIPT)):
             with self.subTest(locale=locale):
@@ -816,24 +815,8 @@ class TranscriptEncoding(Run):
                 env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG", "SUITE_TEXT")}
                 if locale is not None:
                     env["LC_ALL"] = locale
-                master, slave = pty.openpty()
-                try:
-                    proc = subprocess.run([common.PROGRAM], cwd=self.dir, stdout=slave, stderr=subprocess.PIPE,
-                                          env=env, timeout=60)
-                    os.close(slave)
-                    shown = b""
-                    while True:
-                        try:
-                            chunk = os.read(master, 65536)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        shown += chunk
-                finally:
-                    os.close(master)
-                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
-                self.assertEqual(shown.replace(b"\r\n", b"\n"), transcript)
+                status, err, shown = common.output_at_a_terminal([common.PROGRAM], env, cwd=self.dir)
+                self.assertEqual((status, err, shown), (0, b"", transcript))
                 self.assertEqual(self.corpus_bytes(), FIRST_CORPUS)
 
 

@@ -39,19 +39,10 @@ def at_a_terminal(program, args, stdin=b"", env=None, cwd=None, clear=False):
                                 stderr=slave, env=environment, cwd=cwd)
         os.close(slave)
         out, _ = proc.communicate(stdin, timeout=60)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:  # the terminal's other end has gone
-                break
-            if not chunk:
-                break
-            shown += chunk
+        shown = common.shown_on(master)
     finally:
         os.close(master)
-    # the terminal shows each line end as CR LF
-    return proc.returncode, shown.replace(b"\r\n", b"\n"), out
+    return proc.returncode, shown, out
 
 
 def through_a_pipe(program, args, stdin=b"", env=None, cwd=None, clear=False):

@@ -125,32 +125,16 @@ class Utf8Text(common.InTempFolder):
 
     @posix_only
     def test_a_terminal_of_a_utf8_locale_is_written_in_utf8(self):
-        import pty
         path = self.file("text.sjis", sjis("漢字のカナ\n") * 3)
+        expected = run([path]).stdout  # what a pipe gets
         for locale, utf8 in (("C.UTF-8", True), ("ja_JP.UTF-8", True), ("C", False), (None, False)):
             with self.subTest(locale=locale):
                 env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG", "SUITE_TEXT")}
                 if locale is not None:
                     env["LC_ALL"] = locale
-                master, slave = pty.openpty()
-                try:
-                    proc = subprocess.run([common.PROGRAM, path], stdout=slave, stderr=subprocess.PIPE, env=env,
-                                          timeout=60)
-                    os.close(slave)
-                    shown = b""
-                    while True:
-                        try:
-                            chunk = os.read(master, 65536)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        shown += chunk
-                finally:
-                    os.close(master)
-                expected = run([path]).stdout  # what a pipe gets
-                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
-                self.assertEqual(shown.replace(b"\r\n", b"\n"), utf8_of(expected) if utf8 else expected)
+                status, err, shown = common.output_at_a_terminal([common.PROGRAM, path], env)
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(shown, utf8_of(expected) if utf8 else expected)
 
 
 class WholeRuns(common.InTempFolder):

@@ -213,21 +213,6 @@ class Values(Workdir):
         self.assertEqual(result.stdout, wav([1, 2, 3]))
 
 
-def shown_on(master):
-    """What a pseudo-terminal shows, read from its master side until the
-    other side has gone, each CR LF as a line end."""
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the other end has gone
-            break
-        if not chunk:
-            break
-        shown += chunk
-    return shown.replace(b"\r\n", b"\n")
-
-
 @posix_only
 class AtATerminal(Workdir):
     """A terminal is no place for a WAV file, and values typed at one are
@@ -242,7 +227,7 @@ class AtATerminal(Workdir):
             os.close(slave)
             self.assertEqual((result.returncode, result.stderr),
                              (1, sjis("エラー　WAVファイルは端末に書き出しません。ファイル名を指定してください\n")))
-            self.assertEqual(shown_on(master), b"")
+            self.assertEqual(common.shown_on(master), b"")
         finally:
             os.close(master)
 
@@ -268,7 +253,7 @@ class AtATerminal(Workdir):
             os.write(master, b"1 2\n\x04")
             self.assertEqual(proc.wait(timeout=60), 0)
             os.close(slave)
-            self.assertEqual((seen + shown_on(master)).replace(b"\r\n", b"\n"), note + b"1 2\n")
+            self.assertEqual((seen + common.shown_on(master)).replace(b"\r\n", b"\n"), note + b"1 2\n")
         finally:
             os.close(master)
         self.assertEqual(self.written(), wav([1, 2]))
