@@ -472,13 +472,14 @@ def content(path):
         return f.read()
 
 
-def to_sjis(file="入力.txt"):
-    """How a message tells the user to make a UTF-8 file Shift-JIS: with
-    iconv, or on Windows, which has none, with a line of PowerShell."""
+def to_sjis(file):
+    """How chattora tells the user to make a UTF-8 file Shift-JIS, losing
+    nothing: with iconv, or on Windows, which has none, with a line of
+    PowerShell."""
     if WINDOWS:
         return ("PowerShellの [IO.File]::WriteAllText(\"$PWD\\sjis.txt\", (Get-Content -Raw -Encoding UTF8 " + file +
                 "), [Text.Encoding]::GetEncoding(932)) でShift-JISにしてください")
-    return "iconv -c -f UTF-8 -t CP932 でShift-JISにしてください"
+    return "iconv -f UTF-8 -t CP932 でShift-JISにしてください"
 
 
 def refused(name, argument, usage):

@@ -111,8 +111,7 @@ def utf8_error(line, path=None):
     """The refusal of a line of UTF-8, named by its file (standard input
     when there is none) and its line there."""
     where = sjis("ファイル") + path.encode() + sjis("の") if path else sjis("標準入力の")
-    advice = sjis(common.to_sjis("%s")).replace(b"%s", path.encode()) if path else sjis(common.to_sjis())
-    return (sjis("エラー　") + where + sjis(f"{line}行目はUTF-8のテキストです。") + advice +
+    return (sjis("エラー　") + where + sjis(f"{line}行目はUTF-8のテキストです。--utf8 で切れます") +
             sjis("（Shift-JISのままなら --sjis で切れます）\n"))
 
 

@@ -596,8 +596,7 @@ class Pieces(common.InTempFolder):
 def utf8_warning(where, line):
     """The warning of a line of UTF-8 in a file (ファイル and its name) or in
     standard input (標準入力)."""
-    advice = common.to_sjis(where[len("ファイル"):]) if where.startswith("ファイル") else common.to_sjis()
-    return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。{advice}\n")
+    return sjis(f"警告　{where}の{line}行目はUTF-8のテキストです。--utf8 で読めます\n")
 
 
 class WrongEncoding(common.InTempFolder):
