@@ -35,6 +35,7 @@
 #include "morphcut/cut_pieces.h"
 #include "morphcut/cut_plain.h"
 #include "os/file_names.h"
+#include "os/locale_encoding.h"
 #include "os/held_signals.h"
 #include "os/std_streams.h"
 #include "pieces/threads.h"
@@ -55,7 +56,9 @@ const char HELP[] =
     "  --sjis       take every line as Shift-JIS: none is refused as UTF-8\n"
     "  --utf8       read UTF-8 text (the corpus written stays Shift-JIS): a line\n"
     "               that is no UTF-8 is refused, what has no Shift-JIS form is\n"
-    "               written as U+3013; the later of --sjis and --utf8 wins\n"
+    "               written as U+3013; the later of --sjis and --utf8 wins.\n"
+    "               Without them (or SUITE_TEXT=utf-8), text typed at a terminal\n"
+    "               of a UTF-8 locale is read as UTF-8\n"
     "  --check      name each line of the FILEs (corpora) that is spoiled: a lead\n"
     "               byte without its second byte, a zero byte, UTF-8; write nothing\n"
     OPERANDS_OPTIONS_HELP
@@ -624,6 +627,21 @@ int check_corpora(const command_line& command)
     return faults != 0 || in.failed ? 1 : 0;
 }
 
+// Whether the input is UTF-8 where no option says: as SUITE_TEXT says, else
+// when it is typed at a terminal of a UTF-8 locale (standard input alone).
+bool text_typed_in_utf8(const command_line& command, text_encoding setting)
+{
+    if (setting != TEXT_BY_PLACE)
+        return setting == TEXT_UTF8;
+#if defined(_WIN32)
+    (void)command;
+    return false;
+#else
+    return command.operand_count == 0 && is_terminal(STDIN_FD) &&
+           locale_encoding_of_the_environment() == LOCALE_UTF8;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -645,7 +663,7 @@ int main(int argc, char** argv)
     if (sjis.given || utf8.given)
         run.utf8.on = utf8.given && (!sjis.given || utf8.at > sjis.at);
     else
-        run.utf8.on = take_text_setting() == TEXT_UTF8;
+        run.utf8.on = text_typed_in_utf8(command, take_text_setting());
     // Text made Shift-JIS here is Shift-JIS: no line of it is judged.
     run.gate.trusted = run.utf8.on || sjis.given;
     binary_stdin();

@@ -155,6 +155,27 @@ class Utf8Text(common.InTempFolder):
         self.assertEqual((result.returncode, result.stdout), (0, expected(sjis("漢字\nコーヒー〓牛乳〓\n"))))
         self.assertEqual(result.stderr, sjis("警告　Shift-JISにない文字2個を〓にしました。最初は標準入力の2行目の13バイト目です\n"))
 
+    @posix_only
+    def test_text_typed_at_a_terminal_of_a_utf8_locale_is_read_as_utf8(self):
+        import pty
+        for locale, typed_as_utf8 in (("C.UTF-8", True), ("ja_JP.UTF-8", True), ("C", False)):
+            with self.subTest(locale=locale):
+                env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG", "SUITE_TEXT")}
+                env["LC_ALL"] = locale
+                master, slave = pty.openpty()
+                try:
+                    proc = subprocess.Popen([common.PROGRAM], stdin=slave, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, env=env)
+                    os.close(slave)
+                    os.write(master, "漢字カナ。\n".encode("utf-8") + b"\x04")  # Ctrl-D at a line's start ends it
+                    out, err = proc.communicate(timeout=60)
+                finally:
+                    os.close(master)
+                if typed_as_utf8:
+                    self.assertEqual((proc.returncode, out, err), (0, expected(sjis("漢字カナ。\n")), b""))
+                else:  # typed in UTF-8 at a terminal that says it is not: refused as ever
+                    self.assertEqual((proc.returncode, out, err), (1, b"", utf8_error(1)))
+
     def test_sjis_after_utf8_reads_shift_jis_again(self):
         utf8 = "人工知能です。\n".encode("utf-8")
         result = run(["--utf8", "--sjis"], utf8)
