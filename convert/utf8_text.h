@@ -188,32 +188,25 @@ constexpr utf8_text cp932_to_utf8(const unsigned char* in, int length, unsigned 
         // A pair of a kanji or a kana, three bytes of UTF-8: made at once.
         if (is_cp932_lead(b) && at + 1 < length) {
             const unsigned point = point_of_pair(b, in[at + 1]);
-            if (point >= 0x800) {
-                out[t.length] = static_cast<unsigned char>(0xE0 | point >> 12);
-                out[t.length + 1] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
-                out[t.length + 2] = static_cast<unsigned char>(0x80 | (point & 0x3F));
-                t.length += 3;
+            if (point != 0) {
+                t.length += put_utf8(point, out + t.length);
                 at += 2;
                 continue;
             }
         }
         int size = 1;
-        unsigned point = b;
-        if (b >= 0x80) {
-            if (is_cp932_lead(b)) {
-                if (at + 1 == length && !last)
-                    break;
-                const bool trail = at + 1 < length && in[at + 1] >= 0x40 && in[at + 1] <= 0xFC && in[at + 1] != 0x7F;
-                point = trail ? point_of_pair(b, in[at + 1]) : 0;
-                size = trail ? 2 : 1;  // a lead byte before no second byte stands alone; the next is read anew
-            } else {
-                point = point_of_byte(b);
-            }
-            if (point == 0) {
-                point = NO_CHARACTER;
-                if (t.replaced++ == 0)
-                    t.first_replaced = at;
-            }
+        unsigned point = point_of_byte(b);
+        if (is_cp932_lead(b)) {
+            if (at + 1 == length && !last)
+                break;
+            const bool trail = at + 1 < length && in[at + 1] >= 0x40 && in[at + 1] <= 0xFC && in[at + 1] != 0x7F;
+            point = trail ? point_of_pair(b, in[at + 1]) : 0;
+            size = trail ? 2 : 1;  // a lead byte before no second byte stands alone; the next is read anew
+        }
+        if (point == 0) {
+            point = NO_CHARACTER;
+            if (t.replaced++ == 0)
+                t.first_replaced = at;
         }
         t.length += put_utf8(point, out + t.length);
         at += size;
@@ -221,10 +214,6 @@ constexpr utf8_text cp932_to_utf8(const unsigned char* in, int length, unsigned 
     t.consumed = at;
     return t;
 }
-
-// 〓, as code page 932 writes it.
-constexpr unsigned char NO_FORM_LEAD = SJIS_NO_FORM >> 8;
-constexpr unsigned char NO_FORM_TRAIL = SJIS_NO_FORM & 0xFF;
 
 // What a streaming conversion into code page 932 made of one part of a text.
 struct cp932_part {
@@ -238,6 +227,20 @@ struct cp932_part {
 // Each UTF-8 byte becomes at most this many bytes of code page 932 (a byte
 // that is no UTF-8 becomes 〓).
 constexpr int CP932_A_UTF8_BYTE = 2;
+
+// The code page 932 code of the character at `at` written (a single byte
+// or a pair), or 〓 where it has none (code 0), counted.
+constexpr void put_code(unsigned code, int at, unsigned char* out, cp932_part* t)
+{
+    if (code == 0) {
+        if (t->replaced++ == 0)
+            t->first_replaced = at;
+        code = SJIS_NO_FORM;
+    }
+    out[t->length] = static_cast<unsigned char>(code >> 8);
+    t->length += code > 0xFF ? 1 : 0;
+    out[t->length++] = static_cast<unsigned char>(code & 0xFF);
+}
 
 // The UTF-8 part in[0, length) as code page 932 at out (room for
 // CP932_A_UTF8_BYTE bytes a byte of it), every character that cannot be
@@ -280,17 +283,7 @@ constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, uns
             } else if (kana && !last) {
                 break;  // a voiced mark may follow in the next part
             }
-            const unsigned code = cp932_tables::FROM_UNICODE[point];
-            if (code == 0) {
-                if (t.replaced++ == 0)
-                    t.first_replaced = at;
-                out[t.length++] = NO_FORM_LEAD;
-                out[t.length++] = NO_FORM_TRAIL;
-            } else {
-                out[t.length] = static_cast<unsigned char>(code >> 8);
-                t.length += code > 0xFF ? 1 : 0;
-                out[t.length++] = static_cast<unsigned char>(code & 0xFF);
-            }
+            put_code(cp932_tables::FROM_UNICODE[point], at, out, &t);
             at = next;
             continue;
         }
@@ -315,17 +308,7 @@ constexpr cp932_part utf8_part_to_cp932(const unsigned char* in, int length, uns
                 }
             }
         }
-        const unsigned code = point != 0 ? cp932_code_of(point) : 0;
-        if (code == 0) {
-            if (t.replaced++ == 0)
-                t.first_replaced = at;
-            out[t.length++] = NO_FORM_LEAD;
-            out[t.length++] = NO_FORM_TRAIL;
-        } else {
-            if (code > 0xFF)
-                out[t.length++] = static_cast<unsigned char>(code >> 8);
-            out[t.length++] = static_cast<unsigned char>(code & 0xFF);
-        }
+        put_code(point != 0 ? cp932_code_of(point) : 0, at, out, &t);
         at = next;
     }
     t.consumed = at;

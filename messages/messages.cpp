@@ -99,15 +99,16 @@ message_place place_of_stderr()
 
 message_setting message_setting_of(const char* value)
 {
-    if (value == nullptr)
+    // the encodings spelt as SUITE_TEXT spells them
+    switch (text_encoding_named(value)) {
+    case TEXT_BY_PLACE:
         return SETTING_NONE;
-    for (const char* name : {"utf-8", "utf8"}) {
-        if (same_letters(value, name))
-            return SETTING_UTF8;
-    }
-    for (const char* name : {"sjis", "shift_jis", "cp932"}) {
-        if (same_letters(value, name))
-            return SETTING_SJIS;
+    case TEXT_UTF8:
+        return SETTING_UTF8;
+    case TEXT_SJIS:
+        return SETTING_SJIS;
+    case TEXT_UNKNOWN:
+        break;
     }
     for (const char* name : {"en", "english"}) {
         if (same_letters(value, name))

@@ -315,12 +315,8 @@ void sift_a_buffer(runsift_run* r)
 // waiting: one character replaced, where it began.
 void count_cut_short(runsift_run* r)
 {
-    if (r->read_as_no_form.count++ == 0) {
-        r->read_as_no_form.in_file = r->utf8_file_name != nullptr;
-        r->read_as_no_form.file = r->utf8_file_name;
-        r->read_as_no_form.line = r->utf8.place.line;
-        r->read_as_no_form.column = r->utf8.place.column + 1;
-    }
+    if (r->read_as_no_form.count++ == 0)
+        note_first(&r->read_as_no_form, r->utf8_file_name, r->utf8.place, nullptr, 0);
 }
 
 // One read of the UTF-8 input, made Shift-JIS (after what the last read of
@@ -355,8 +351,6 @@ void sift_a_utf8_buffer(runsift_run* r)
     move_place(&u->place, part, c.consumed);
     u->waiting_length = length - c.consumed;
     std::memcpy(u->waiting, part + c.consumed, static_cast<std::size_t>(u->waiting_length));
-    if (file_ended)
-        *u = utf8_input();
     write_out(r, r->output, sift_runs(&r->state, r->converted, c.length, r->output));
     r->ended = input_over(&r->in);
 }
