@@ -228,7 +228,9 @@ class OwnCorpus(Run):
         os.chmod(self.dir, 0o777)
         self.write_corpus(SEED_LINES)
         os.chmod(self.corpus, 0o222)
-        result = subprocess.run([common.PROGRAM], cwd=self.dir, capture_output=True, timeout=60, user=65534)
+        # a copy the other user can reach, whatever the folders above the build allow
+        program = common.program_copy(self.dir)
+        result = subprocess.run(program, cwd=self.dir, capture_output=True, timeout=60, user=65534)
         self.assertEqual((result.returncode, result.stdout, result.stderr),
                          (1, b"", sjis("エラー　ファイルmorph.txtを読み込めません\n")))
         self.assertEqual(self.corpus_bytes(), SEED_LINES)

@@ -139,8 +139,9 @@ class Values(Workdir):
         with open(self.out, "wb") as f:
             f.write(wav([1]))
         os.chmod(self.out, 0o622)
-        result = subprocess.run([common.PROGRAM, self.out], input=b"7", capture_output=True, timeout=60,
-                                user=65534)
+        # a copy the other user can reach, whatever the folders above the build allow
+        program = common.program_copy(self.tmp.name)
+        result = subprocess.run(program + [self.out], input=b"7", capture_output=True, timeout=60, user=65534)
         self.assertEqual((result.returncode, result.stderr), (1, sjis("エラー　ファイル") + self.out.encode() + sjis(
             "はWAVファイルではないので書き換えません（値は標準入力から読みます）\n")))
         self.assertEqual(self.written(), wav([1]))
